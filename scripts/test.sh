@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds with warnings as errors, and runs every test: the headless
+# unit tests, the GUI tests under Xvfb, then the unit tests again under AddressSanitizer and
+# UBSan (skip those with VELLISAR_SKIP_SANITIZE=1).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/install_deps.sh
+jobs=$(nproc)
+
+VELLISAR_WERROR=ON bash scripts/build.sh
+ctest --test-dir build -L unit --output-on-failure -j "$jobs"
+xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build -L gui --output-on-failure
+
+if [ "${VELLISAR_SKIP_SANITIZE:-0}" != 1 ]; then
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELLISAR_WERROR=ON \
+    -DVELLISAR_SANITIZE=address,undefined -DVELLISAR_BUILD_BENCH=OFF
+  cmake --build build-asan
+  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+    ctest --test-dir build-asan -L unit --output-on-failure -j "$jobs"
+fi

@@ -1,0 +1,1 @@
+#include "testing/task_runner.h"
