@@ -20,8 +20,8 @@ std::string currentStackTrace(int skipFrames) {
                                                        &std::free);
   std::string out;
   for (int i = skipFrames; i < count; ++i) {
-    out += "#" + std::to_string(i - skipFrames) + " ";
-    out += symbols ? symbols.get()[i] : "?";
+    out.append("#").append(std::to_string(i - skipFrames)).append(" ");
+    out.append(symbols ? symbols.get()[i] : "?");
     out += '\n';
   }
   return out;
