@@ -1,0 +1,97 @@
+#include "l10n/locale_matching.h"
+
+#include <array>
+#include <cctype>
+#include <utility>
+#include <vector>
+
+namespace vellisar {
+
+namespace {
+
+bool isSeparator(char c) { return c == '-' || c == '_'; }
+
+// Index of the separator after the language part: at 2, or else at 3; npos when neither.
+size_t languageSeparator(std::string_view name) {
+  if (name.size() > 2 && isSeparator(name[2])) return 2;
+  if (name.size() > 3 && isSeparator(name[3])) return 3;
+  return std::string_view::npos;
+}
+
+std::string lower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+std::string upperIfShort(std::string_view s) {
+  std::string out(s);
+  if (out.size() <= 3) {
+    for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  }
+  return out;
+}
+
+// "sr_Latn_RS" without its script: "sr_RS". None unless the name has a four-letter script part.
+std::optional<std::string> withoutScript(std::string_view name) {
+  if (name.size() < 10) return std::nullopt;
+  std::vector<std::string_view> parts;
+  size_t start = 0;
+  for (size_t i = 0; i <= name.size(); ++i) {
+    if (i == name.size() || isSeparator(name[i])) {
+      parts.push_back(name.substr(start, i - start));
+      start = i + 1;
+    }
+  }
+  if (parts.size() != 3 || parts[1].size() != 4) return std::nullopt;
+  return std::string(parts[0]) + "_" + upperIfShort(parts[2]);
+}
+
+std::optional<std::string> pairedCode(std::string_view code) {
+  static constexpr std::array<std::pair<std::string_view, std::string_view>, 4> kPairs{
+      {{"iw", "he"}, {"fil", "tl"}, {"in", "id"}, {"no", "nb"}}};
+  for (const auto& [a, b] : kPairs) {
+    if (code == a) return std::string(b);
+    if (code == b) return std::string(a);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::string canonicalLocaleName(std::string_view name) {
+  if (name == "C") return "en_ISO";
+  if (name.size() < 5) return std::string(name);
+  const size_t sep = languageSeparator(name);
+  if (sep == std::string_view::npos) return std::string(name);
+  return std::string(name.substr(0, sep)) + "_" + upperIfShort(name.substr(sep + 1));
+}
+
+std::string localeLanguagePart(std::string_view name) {
+  const size_t sep = languageSeparator(name);
+  if (sep != std::string_view::npos) return lower(name.substr(0, sep));
+  if (name.size() == 2 || name.size() == 3) return lower(name);
+  return std::string(name);
+}
+
+std::optional<std::string> matchLocaleName(std::string_view name,
+                                           const std::function<bool(const std::string&)>& exists) {
+  const std::string self(name);
+  const std::string canonical = canonicalLocaleName(name);
+  const std::string language = localeLanguagePart(name);
+
+  std::vector<std::string> candidates{self, canonical};
+  if (auto shortened = withoutScript(name)) candidates.push_back(*shortened);
+  candidates.push_back(language);
+  for (const std::string* code : {&self, &language, &canonical}) {
+    if (auto partner = pairedCode(*code)) candidates.push_back(*partner);
+  }
+  candidates.push_back("fallback");
+
+  for (const std::string& candidate : candidates) {
+    if (exists(candidate)) return candidate;
+  }
+  return std::nullopt;
+}
+
+}  // namespace vellisar
