@@ -42,11 +42,15 @@ Future<bool> MemoryKeyValueStore::record(Write write) {
 }
 
 Future<bool> MemoryKeyValueStore::setString(const std::string& key, std::string value) {
-  return record({key, Value(std::move(value))});
+  Write write{key, std::nullopt};
+  write.value.emplace(std::in_place_type<std::string>, std::move(value));
+  return record(std::move(write));
 }
 
 Future<bool> MemoryKeyValueStore::setBool(const std::string& key, bool value) {
-  return record({key, Value(value)});
+  Write write{key, std::nullopt};
+  write.value.emplace(std::in_place_type<bool>, value);
+  return record(std::move(write));
 }
 
 Future<bool> MemoryKeyValueStore::remove(const std::string& key) {
