@@ -2,31 +2,63 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstring>
 #include <string>
 #include <utility>
 
 namespace vellisar {
 namespace {
 
+// The kernels are built for the wider x86 vector units too and picked at load time; the plain
+// build is what every other machine runs.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
+#else
+#define VECTOR_CLONES
+#endif
+
+// Eight doubles: one register on the widest units, two or four on the others.
+constexpr std::uint32_t kLanes = 8;
+typedef double Doubles __attribute__((vector_size(kLanes * sizeof(double))));
+typedef float Floats __attribute__((vector_size(kLanes * sizeof(float))));
+
 // Outputs summed side by side in an output-major layer.
 constexpr std::uint32_t kBlock = 16;
+constexpr std::uint32_t kBlockVectors = kBlock / kLanes;
 
 // Adds input after input to a block's sums. Each output keeps its own in-order chain; the
 // vector lanes run across the block's outputs. A float product is exact in double, so fused
 // and separate multiply-adds give the same sums.
-void accumulateBlock(const float* blocked, const float* in, std::uint32_t inputs, double* sums) {
-  double acc[kBlock];
-  for (std::uint32_t k = 0; k < kBlock; ++k) acc[k] = sums[k];
+VECTOR_CLONES void accumulateBlock(const float* blocked, const float* in, std::uint32_t inputs,
+                                   double* sums) {
+  Doubles acc[kBlockVectors];
+  std::memcpy(acc, sums, sizeof acc);
   for (std::uint32_t i = 0; i < inputs; ++i) {
     const double x = in[i];
-    const float* w = blocked + std::size_t{i} * kBlock;
-    for (std::uint32_t k = 0; k < kBlock; ++k) acc[k] += static_cast<double>(w[k]) * x;
+    const float* row = blocked + std::size_t{i} * kBlock;
+#pragma GCC unroll 16
+    for (std::uint32_t v = 0; v < kBlockVectors; ++v) {
+      Floats w;
+      std::memcpy(&w, row + v * kLanes, sizeof w);
+      acc[v] += __builtin_convertvector(w, Doubles) * x;
+    }
   }
-  for (std::uint32_t k = 0; k < kBlock; ++k) sums[k] = acc[k];
+  std::memcpy(sums, acc, sizeof acc);
 }
 
-void addScaledRow(const float* row, double x, float* out, std::uint32_t outputs) {
-  for (std::uint32_t o = 0; o < outputs; ++o) {
+// out[o] += row[o] x x for every output, each step in double and rounded back to single.
+VECTOR_CLONES void addScaledRow(const float* row, double x, float* out, std::uint32_t outputs) {
+  std::uint32_t o = 0;
+  for (; o + kLanes <= outputs; o += kLanes) {
+    Floats w, b;
+    std::memcpy(&w, row + o, sizeof w);
+    std::memcpy(&b, out + o, sizeof b);
+    const Doubles sum =
+        __builtin_convertvector(b, Doubles) + __builtin_convertvector(w, Doubles) * x;
+    b = __builtin_convertvector(sum, Floats);
+    std::memcpy(out + o, &b, sizeof b);
+  }
+  for (; o < outputs; ++o) {
     out[o] = static_cast<float>(static_cast<double>(out[o]) + static_cast<double>(row[o]) * x);
   }
 }
