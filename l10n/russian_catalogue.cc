@@ -32,7 +32,7 @@ constexpr RussianText kRussianTexts[] = {
     {"agrBoltsTotalPenalty", 0, "Считать болты за всю партию"},
     {"agrCapHiddenGameAt240", 0, "Тёмная не более 240"},
     {"agrClaimRemainingTricks", 0, "Забирать оставшиеся взятки, когда вас никто не перебьёт"},
-    {"agrDeclarerAvoidsBolt", 0, "Заказавшему болт не пишется"},
+    {"agrDeclarerAvoidsBolt", 0, "Заказавшему болт не записывается"},
     {"agrDistributionCostsNothing", 0, "Роспись ничего не стоит заказавшему"},
     {"agrDoubleBoltsInGolden", 0, "Болты в золотой раздаче считаются вдвойне"},
     {"agrDoubleBoltsInHiddenGame", 0, "Болты в тёмной считаются вдвойне"},

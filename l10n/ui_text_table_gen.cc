@@ -38,20 +38,28 @@ void readTexts(const std::string& path, Column& first, Column& second) {
   for (int number = 1; std::getline(in, line); ++number) {
     const std::string where = path + ":" + std::to_string(number) + ": ";
     if (trim(line).empty() || trim(line)[0] == '#') continue;
-    const size_t bar1 = line.find('|');
-    const size_t bar2 = bar1 == std::string::npos ? bar1 : line.find('|', bar1 + 1);
-    if (bar2 == std::string::npos || line.find('|', bar2 + 1) != std::string::npos) {
-      throw std::runtime_error(where + "expected index | English | Russian");
+    try {
+      const size_t bar1 = line.find('|');
+      const size_t bar2 = bar1 == std::string::npos ? bar1 : line.find('|', bar1 + 1);
+      if (bar2 == std::string::npos || line.find('|', bar2 + 1) != std::string::npos) {
+        throw std::runtime_error("expected index | English | Russian");
+      }
+      const std::string indexText = trim(line.substr(0, bar1));
+      if (indexText.empty() || indexText.find_first_not_of("0123456789") != std::string::npos) {
+        throw std::runtime_error("bad index \"" + indexText + "\"");
+      }
+      const int index = std::stoi(indexText);
+      if (std::find(kUiTextIndexes.begin(), kUiTextIndexes.end(), index) == kUiTextIndexes.end()) {
+        throw std::runtime_error("no UI-text entry has the index " + indexText);
+      }
+      if (first.contains(index)) throw std::runtime_error("index given twice");
+      first[index] = trim(line.substr(bar1 + 1, bar2 - bar1 - 1));
+      second[index] = trim(line.substr(bar2 + 1));
+      decodeUtf8Strictly(bytesOf(first[index]));
+      decodeUtf8Strictly(bytesOf(second[index]));
+    } catch (const std::exception& e) {
+      throw std::runtime_error(where + e.what());
     }
-    const int index = std::stoi(trim(line.substr(0, bar1)));
-    if (std::find(kUiTextIndexes.begin(), kUiTextIndexes.end(), index) == kUiTextIndexes.end()) {
-      throw std::runtime_error(where + "no UI-text entry has the index " + std::to_string(index));
-    }
-    if (first.contains(index)) throw std::runtime_error(where + "index given twice");
-    first[index] = trim(line.substr(bar1 + 1, bar2 - bar1 - 1));
-    second[index] = trim(line.substr(bar2 + 1));
-    decodeUtf8Strictly(bytesOf(first[index]));
-    decodeUtf8Strictly(bytesOf(second[index]));
   }
   for (int index : kUiTextIndexes) {
     if (!first.contains(index)) {
