@@ -1,0 +1,192 @@
+#include "game/play_rules.h"
+
+#include <algorithm>
+#include <limits>
+
+namespace vellisar {
+
+uint32_t handMask(const std::vector<Card>& hand) {
+  uint32_t mask = 0;
+  for (Card c : hand) mask |= 1u << c.code();
+  return mask;
+}
+
+std::vector<PlayOption> PlayRules::options(const SeatHands& hands, std::optional<Suit> trump,
+                                           std::optional<int> trumpDeclarerSeat,
+                                           bool mayDeclare) const {
+  const auto& hand = hands[seat_];
+  const auto candidates = leadCards(hand, seat_, trump, trumpDeclarerSeat, rules_);
+  const auto declarable = mayDeclare ? marriageSuitsInHand(hand) : std::vector<Suit>{};
+  const bool fourAces = rules_.fourAcesLeadBonus && mayDeclare && holdsAllAces(hand);
+  std::vector<PlayOption> out;
+  for (Card c : candidates) {
+    out.push_back({{c, std::nullopt}, fourAces && c.rank == Rank::ace ? kFourAcesBonus : 0});
+    if ((c.rank == Rank::king || c.rank == Rank::queen) &&
+        std::ranges::find(declarable, c.suit) != declarable.end()) {
+      out.push_back({{c, c.suit}, marriageScore(c.suit, goldenDeal_, rules_)});
+    }
+  }
+  return out;
+}
+
+PlayRules::Key PlayRules::keyOf(const SeatHands& hands, std::optional<Suit> trump,
+                                std::optional<int> trumpDeclarer, bool mayDeclare) const {
+  const uint64_t trumpCode =
+      trump ? static_cast<uint64_t>(suitIndex(*trump) * 4 + trumpDeclarer.value_or(3)) : 0xFF;
+  return {handMask(hands[0]) | (uint64_t{handMask(hands[1])} << 24),
+          handMask(hands[2]) | (trumpCode << 24) | (uint64_t{mayDeclare} << 32)};
+}
+
+std::optional<int> PlayRules::claimValue(const SeatHands& hands, bool mayDeclare,
+                                         std::optional<Suit> trump,
+                                         std::optional<int> trumpDeclarerSeat) {
+  if (hands[seat_].empty()) return std::nullopt;
+  try {
+    SeatHands proof = hands;
+    proofMode_ = true;
+    const int proved = nodeValue(proof, trump, trumpDeclarerSeat, mayDeclare);
+    proofMode_ = false;
+    if (proved == -1) return std::nullopt;
+    SeatHands work = hands;
+    const int value = nodeValue(work, trump, trumpDeclarerSeat, mayDeclare);
+    if (value == -1) return std::nullopt;
+    return value;
+  } catch (const BudgetExceeded&) {
+    proofMode_ = false;
+    return std::nullopt;
+  }
+}
+
+std::optional<CardPlay> PlayRules::bestPlay(const SeatHands& hands, bool mayDeclare,
+                                            std::optional<Suit> trump,
+                                            std::optional<int> trumpDeclarerSeat) {
+  SeatHands work = hands;
+  std::optional<CardPlay> best;
+  int bestValue = -1;
+  try {
+    for (const auto& option : options(work, trump, trumpDeclarerSeat, mayDeclare)) {
+      const int value = leadValue(work, trump, trumpDeclarerSeat, option);
+      if (value > bestValue) {
+        bestValue = value;
+        best = option.cardPlay;
+      }
+    }
+  } catch (const BudgetExceeded&) {
+    return std::nullopt;
+  }
+  return best;
+}
+
+int PlayRules::nodeValue(SeatHands& hands, std::optional<Suit> trump,
+                         std::optional<int> trumpDeclarer, bool mayDeclare) {
+  if (hands[seat_].empty()) return 0;
+  const Key key = keyOf(hands, trump, trumpDeclarer, mayDeclare);
+  if (proofMode_) {
+    if (auto it = proofMemo_.find(key); it != proofMemo_.end()) return it->second ? 0 : -1;
+  } else {
+    if (auto it = valueMemo_.find(key); it != valueMemo_.end()) return it->second;
+    if (auto it = proofMemo_.find(key); it != proofMemo_.end() && !it->second) return -1;
+  }
+  if (++nodesVisited_ > kNodeBudget) throw BudgetExceeded{};
+  int result = -1;
+  for (const auto& option : options(hands, trump, trumpDeclarer, mayDeclare)) {
+    result = std::max(result, leadValue(hands, trump, trumpDeclarer, option));
+    if (proofMode_ && result != -1) break;
+  }
+  if (proofMode_) {
+    proofMemo_[key] = result != -1;
+  } else {
+    valueMemo_[key] = result;
+  }
+  return result;
+}
+
+namespace {
+
+// Takes `card` out of `hand` and returns where it was, so it can go back to the same place: the
+// hand order decides the order of the candidates.
+size_t takeOut(std::vector<Card>& hand, Card card) {
+  const auto it = std::ranges::find(hand, card);
+  const auto index = static_cast<size_t>(it - hand.begin());
+  hand.erase(it);
+  return index;
+}
+void putBack(std::vector<Card>& hand, Card card, size_t index) {
+  hand.insert(hand.begin() + static_cast<std::ptrdiff_t>(index), card);
+}
+
+}  // namespace
+
+int PlayRules::leadValue(SeatHands& hands, std::optional<Suit> trump,
+                         std::optional<int> trumpDeclarer, const PlayOption& candidate) {
+  const Card lead = candidate.cardPlay.card;
+  if (candidate.cardPlay.declareMarriage) {
+    trump = candidate.cardPlay.declareMarriage;
+    trumpDeclarer = seat_;
+  }
+  const int first = (seat_ + 1) % 3;
+  const int second = (seat_ + 2) % 3;
+  const size_t leadIndex = takeOut(hands[seat_], lead);
+
+  Trick trick{seat_, trump, {{seat_, lead}}};
+  std::vector<std::pair<Card, Card>> defences;
+  for (Card reply : distinctReplies(followCards(hands[first], trick, rules_), hands, trick)) {
+    Trick two = trick;
+    two.addPlay(first, reply);
+    for (Card last : distinctReplies(followCards(hands[second], two, rules_), hands, two)) {
+      Trick three = two;
+      three.addPlay(second, last);
+      if (three.winningPlay()->seat != seat_) {
+        putBack(hands[seat_], lead, leadIndex);
+        return -1;
+      }
+      defences.emplace_back(reply, last);
+    }
+  }
+
+  int smallest = 1 << 30;
+  for (const auto& [reply, last] : defences) {
+    const size_t i1 = takeOut(hands[first], reply);
+    const size_t i2 = takeOut(hands[second], last);
+    const int value = nodeValue(hands, trump, trumpDeclarer, true);
+    putBack(hands[second], last, i2);
+    putBack(hands[first], reply, i1);
+    if (value == -1) {
+      putBack(hands[seat_], lead, leadIndex);
+      return -1;
+    }
+    smallest = std::min(smallest, value);
+  }
+  putBack(hands[seat_], lead, leadIndex);
+  return smallest + candidate.bonus;
+}
+
+std::vector<Card> PlayRules::distinctReplies(std::vector<Card> candidates, const SeatHands& hands,
+                                             const Trick& trick) const {
+  if (candidates.size() < 2) return candidates;
+  std::ranges::sort(candidates, [](Card a, Card b) { return a.code() < b.code(); });
+  // Two cards of a suit with nothing between them that anyone still holds (outside the candidates)
+  // or that lies on the trick win and lose the same tricks, so only the lower is tried.
+  auto separated = [&](Suit suit, int lower, int higher) {
+    auto between = [&](Card c) {
+      return c.suit == suit && rankOrder(c.rank) > lower && rankOrder(c.rank) < higher;
+    };
+    for (const auto& hand : hands) {
+      for (Card c : hand) {
+        if (between(c) && std::ranges::find(candidates, c) == candidates.end()) return true;
+      }
+    }
+    return std::ranges::any_of(trick.plays, [&](const TrickPlay& p) { return between(p.card); });
+  };
+  std::vector<Card> kept{candidates.front()};
+  for (size_t i = 1; i < candidates.size(); ++i) {
+    const Card prev = candidates[i - 1];
+    const Card c = candidates[i];
+    if (c.suit != prev.suit || separated(c.suit, rankOrder(prev.rank), rankOrder(c.rank))) {
+      kept.push_back(c);
+    }
+  }
+  return kept;
+}
+
+}  // namespace vellisar
