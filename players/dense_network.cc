@@ -9,37 +9,34 @@
 namespace vellisar {
 namespace {
 
-// The kernels are built for the wider x86 vector units too and picked at load time; the plain
-// build is what every other machine runs.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define VECTOR_CLONES __attribute__((target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")))
-#else
-#define VECTOR_CLONES
-#endif
-
-// Eight doubles: one register on the widest units, two or four on the others.
-constexpr std::uint32_t kLanes = 8;
-typedef double Doubles __attribute__((vector_size(kLanes * sizeof(double))));
-typedef float Floats __attribute__((vector_size(kLanes * sizeof(float))));
-
 // Outputs summed side by side in an output-major layer.
 constexpr std::uint32_t kBlock = 16;
-constexpr std::uint32_t kBlockVectors = kBlock / kLanes;
+
+template <std::uint32_t lanes>
+struct Vectors {
+  typedef double Doubles __attribute__((vector_size(lanes * sizeof(double))));
+  typedef float Floats __attribute__((vector_size(lanes * sizeof(float))));
+};
 
 // Adds input after input to a block's sums. Each output keeps its own in-order chain; the
 // vector lanes run across the block's outputs. A float product is exact in double, so fused
-// and separate multiply-adds give the same sums.
-VECTOR_CLONES void accumulateBlock(const float* blocked, const float* in, std::uint32_t inputs,
-                                   double* sums) {
-  Doubles acc[kBlockVectors];
+// and separate multiply-adds give the same sums. The sums stay in registers only when a vector
+// is no wider than the machine's, hence the lanes per build below.
+template <std::uint32_t lanes>
+[[gnu::always_inline]] inline void accumulateBlockWith(const float* blocked, const float* in,
+                                                       std::uint32_t inputs, double* sums) {
+  using Doubles = typename Vectors<lanes>::Doubles;
+  using Floats = typename Vectors<lanes>::Floats;
+  constexpr std::uint32_t vectors = kBlock / lanes;
+  Doubles acc[vectors];
   std::memcpy(acc, sums, sizeof acc);
   for (std::uint32_t i = 0; i < inputs; ++i) {
     const double x = in[i];
     const float* row = blocked + std::size_t{i} * kBlock;
 #pragma GCC unroll 16
-    for (std::uint32_t v = 0; v < kBlockVectors; ++v) {
+    for (std::uint32_t v = 0; v < vectors; ++v) {
       Floats w;
-      std::memcpy(&w, row + v * kLanes, sizeof w);
+      std::memcpy(&w, row + v * lanes, sizeof w);
       acc[v] += __builtin_convertvector(w, Doubles) * x;
     }
   }
@@ -47,9 +44,13 @@ VECTOR_CLONES void accumulateBlock(const float* blocked, const float* in, std::u
 }
 
 // out[o] += row[o] x x for every output, each step in double and rounded back to single.
-VECTOR_CLONES void addScaledRow(const float* row, double x, float* out, std::uint32_t outputs) {
+[[gnu::always_inline]] inline void addScaledRowWith(const float* row, double x, float* out,
+                                                    std::uint32_t outputs) {
+  constexpr std::uint32_t lanes = 8;
+  using Doubles = Vectors<lanes>::Doubles;
+  using Floats = Vectors<lanes>::Floats;
   std::uint32_t o = 0;
-  for (; o + kLanes <= outputs; o += kLanes) {
+  for (; o + lanes <= outputs; o += lanes) {
     Floats w, b;
     std::memcpy(&w, row + o, sizeof w);
     std::memcpy(&b, out + o, sizeof b);
@@ -62,6 +63,30 @@ VECTOR_CLONES void addScaledRow(const float* row, double x, float* out, std::uin
     out[o] = static_cast<float>(static_cast<double>(out[o]) + static_cast<double>(row[o]) * x);
   }
 }
+
+// On x86 the kernels are also built for the AVX2 and AVX-512 units and picked at load time.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+#define VELLISAR_KERNELS(isa, blockLanes)                                                  \
+  __attribute__((target(isa))) void accumulateBlock(const float* blocked, const float* in, \
+                                                    std::uint32_t inputs, double* sums) {  \
+    accumulateBlockWith<blockLanes>(blocked, in, inputs, sums);                            \
+  }                                                                                        \
+  __attribute__((target(isa))) void addScaledRow(const float* row, double x, float* out,   \
+                                                 std::uint32_t outputs) {                  \
+    addScaledRowWith(row, x, out, outputs);                                                \
+  }
+VELLISAR_KERNELS("default", 2)
+VELLISAR_KERNELS("avx2,fma", 4)
+VELLISAR_KERNELS("avx512f,avx512vl,avx512dq,avx2,fma", 8)
+#undef VELLISAR_KERNELS
+#else
+void accumulateBlock(const float* blocked, const float* in, std::uint32_t inputs, double* sums) {
+  accumulateBlockWith<2>(blocked, in, inputs, sums);
+}
+void addScaledRow(const float* row, double x, float* out, std::uint32_t outputs) {
+  addScaledRowWith(row, x, out, outputs);
+}
+#endif
 
 }  // namespace
 
