@@ -129,19 +129,21 @@ int PlayRules::leadValue(SeatHands& hands, std::optional<Suit> trump,
   const size_t leadIndex = takeOut(hands[seat_], lead);
 
   Trick trick{seat_, trump, {{seat_, lead}}};
+  trick.plays.reserve(3);
   std::vector<std::pair<Card, Card>> defences;
   for (Card reply : distinctReplies(followCards(hands[first], trick, rules_), hands, trick)) {
-    Trick two = trick;
-    two.addPlay(first, reply);
-    for (Card last : distinctReplies(followCards(hands[second], two, rules_), hands, two)) {
-      Trick three = two;
-      three.addPlay(second, last);
-      if (three.winningPlay()->seat != seat_) {
+    trick.addPlay(first, reply);
+    for (Card last : distinctReplies(followCards(hands[second], trick, rules_), hands, trick)) {
+      trick.addPlay(second, last);
+      const bool won = trick.winningPlay()->seat == seat_;
+      trick.plays.pop_back();
+      if (!won) {
         putBack(hands[seat_], lead, leadIndex);
         return -1;
       }
       defences.emplace_back(reply, last);
     }
+    trick.plays.pop_back();
   }
 
   int smallest = 1 << 30;
@@ -167,22 +169,19 @@ std::vector<Card> PlayRules::distinctReplies(std::vector<Card> candidates, const
   std::ranges::sort(candidates, [](Card a, Card b) { return a.code() < b.code(); });
   // Two cards of a suit with nothing between them that anyone still holds (outside the candidates)
   // or that lies on the trick win and lose the same tricks, so only the lower is tried.
-  auto separated = [&](Suit suit, int lower, int higher) {
-    auto between = [&](Card c) {
-      return c.suit == suit && rankOrder(c.rank) > lower && rankOrder(c.rank) < higher;
-    };
-    for (const auto& hand : hands) {
-      for (Card c : hand) {
-        if (between(c) && std::ranges::find(candidates, c) == candidates.end()) return true;
-      }
-    }
-    return std::ranges::any_of(trick.plays, [&](const TrickPlay& p) { return between(p.card); });
+  uint32_t blockers = handMask(hands[0]) | handMask(hands[1]) | handMask(hands[2]);
+  for (const auto& p : trick.plays) blockers |= 1u << p.card.code();
+  blockers &= ~handMask(candidates);
+  auto separated = [&](Card lower, Card higher) {
+    // Codes strictly between two cards of one suit are the ranks between them in that suit.
+    const uint32_t between = ((1u << higher.code()) - 1) & ~((2u << lower.code()) - 1);
+    return (blockers & between) != 0;
   };
   std::vector<Card> kept{candidates.front()};
   for (size_t i = 1; i < candidates.size(); ++i) {
     const Card prev = candidates[i - 1];
     const Card c = candidates[i];
-    if (c.suit != prev.suit || separated(c.suit, rankOrder(prev.rank), rankOrder(c.rank))) {
+    if (c.suit != prev.suit || separated(prev, c)) {
       kept.push_back(c);
     }
   }
