@@ -11,6 +11,8 @@ namespace vellisar {
 // The one interface through which the engine asks a seat anything, one operation per
 // DecisionKind in its order. An answer may be ready at once or come later; the engine awaits
 // both alike. Requests are taken by value, so an answer that comes later still has its request.
+// Build a request in a named variable before awaiting the call: gcc 12 destroys an aggregate
+// temporary made inside a co_await expression twice.
 class SeatPlayer {
  public:
   virtual ~SeatPlayer() = default;

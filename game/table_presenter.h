@@ -15,7 +15,8 @@ struct MatchResult;
 
 // What the engine shows of a deal. Every step awaits its operation, which animates, logs and
 // paces on the table; none returns a value or changes the engine's state. The card table
-// implements it; tests use a recording fake.
+// implements it; tests use a recording fake. As with the seats, pass no aggregate temporary made
+// inside the co_await expression (gcc 12 destroys it twice): name it first.
 class TablePresenter {
  public:
   virtual ~TablePresenter() = default;
