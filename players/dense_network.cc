@@ -10,13 +10,21 @@ namespace vellisar {
 namespace {
 
 // Outputs summed side by side in an output-major layer.
-constexpr std::uint32_t kBlock = 16;
+constexpr std::uint32_t kBlock = 32;
 
 template <std::uint32_t lanes>
 struct Vectors {
   typedef double Doubles __attribute__((vector_size(lanes * sizeof(double))));
   typedef float Floats __attribute__((vector_size(lanes * sizeof(float))));
 };
+
+// Loads floats as doubles. Spelled lane by lane, which gcc turns into one conversion, where
+// __builtin_convertvector splits the widest vectors into halves.
+template <typename Doubles, std::size_t... k>
+[[gnu::always_inline]] inline void loadWidened(Doubles& out, const float* from,
+                                               std::index_sequence<k...>) {
+  out = Doubles{static_cast<double>(from[k])...};
+}
 
 // Adds input after input to a block's sums. Each output keeps its own in-order chain; the
 // vector lanes run across the block's outputs. A float product is exact in double, so fused
@@ -26,7 +34,6 @@ template <std::uint32_t lanes>
 [[gnu::always_inline]] inline void accumulateBlockWith(const float* blocked, const float* in,
                                                        std::uint32_t inputs, double* sums) {
   using Doubles = typename Vectors<lanes>::Doubles;
-  using Floats = typename Vectors<lanes>::Floats;
   constexpr std::uint32_t vectors = kBlock / lanes;
   Doubles acc[vectors];
   std::memcpy(acc, sums, sizeof acc);
@@ -35,9 +42,9 @@ template <std::uint32_t lanes>
     const float* row = blocked + std::size_t{i} * kBlock;
 #pragma GCC unroll 16
     for (std::uint32_t v = 0; v < vectors; ++v) {
-      Floats w;
-      std::memcpy(&w, row + v * lanes, sizeof w);
-      acc[v] += __builtin_convertvector(w, Doubles) * x;
+      Doubles w;
+      loadWidened(w, row + v * lanes, std::make_index_sequence<lanes>());
+      acc[v] += w * x;
     }
   }
   std::memcpy(sums, acc, sizeof acc);
@@ -51,13 +58,11 @@ template <std::uint32_t lanes>
   using Floats = Vectors<lanes>::Floats;
   std::uint32_t o = 0;
   for (; o + lanes <= outputs; o += lanes) {
-    Floats w, b;
-    std::memcpy(&w, row + o, sizeof w);
-    std::memcpy(&b, out + o, sizeof b);
-    const Doubles sum =
-        __builtin_convertvector(b, Doubles) + __builtin_convertvector(w, Doubles) * x;
-    b = __builtin_convertvector(sum, Floats);
-    std::memcpy(out + o, &b, sizeof b);
+    Doubles w, b;
+    loadWidened(w, row + o, std::make_index_sequence<lanes>());
+    loadWidened(b, out + o, std::make_index_sequence<lanes>());
+    const Floats rounded = __builtin_convertvector(b + w * x, Floats);
+    std::memcpy(out + o, &rounded, sizeof rounded);
   }
   for (; o < outputs; ++o) {
     out[o] = static_cast<float>(static_cast<double>(out[o]) + static_cast<double>(row[o]) * x);
