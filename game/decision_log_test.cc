@@ -161,13 +161,20 @@ struct Answers {
 };
 
 Task<Answers> askDeal(SeatPlayer& seat) {
+  // Named requests: gcc 12 destroys an aggregate temporary inside a co_await expression twice.
+  const BidRequest bid;
+  const HiddenGameRequest hidden;
+  const DistributionRequest distribution;
+  const RaiseRequest raise;
+  const PlayContext play;
+  const ClaimRequest claim;
   Answers a;
-  a.bid = co_await seat.bid({});
-  a.hidden = co_await seat.hiddenGame({});
-  a.gifts = co_await seat.discard({});
-  a.raise = co_await seat.raise({});
-  a.play = co_await seat.play({});
-  a.claim = co_await seat.claim({});
+  a.bid = co_await seat.bid(bid);
+  a.hidden = co_await seat.hiddenGame(hidden);
+  a.gifts = co_await seat.discard(distribution);
+  a.raise = co_await seat.raise(raise);
+  a.play = co_await seat.play(play);
+  a.claim = co_await seat.claim(claim);
   co_return a;
 }
 

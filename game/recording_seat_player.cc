@@ -5,37 +5,43 @@
 namespace vellisar {
 
 Task<AuctionCall> RecordingSeatPlayer::bid(BidRequest request) {
-  co_return record(DecisionKind::bid, co_await inner_.bid(std::move(request)), encodeAuctionCall);
+  auto answer = co_await inner_.bid(std::move(request));
+  co_return record(DecisionKind::bid, std::move(answer), encodeAuctionCall);
 }
 
 Task<bool> RecordingSeatPlayer::distribute(DistributionRequest request) {
-  co_return record(DecisionKind::distribute, co_await inner_.distribute(std::move(request)),
-                   encodeBool);
+  auto answer = co_await inner_.distribute(std::move(request));
+  co_return record(DecisionKind::distribute, std::move(answer), encodeBool);
 }
 
 Task<bool> RecordingSeatPlayer::hiddenGame(HiddenGameRequest request) {
-  co_return record(DecisionKind::hiddenGame, co_await inner_.hiddenGame(std::move(request)),
-                   encodeBool);
+  auto answer = co_await inner_.hiddenGame(std::move(request));
+  co_return record(DecisionKind::hiddenGame, std::move(answer), encodeBool);
 }
 
 Task<bool> RecordingSeatPlayer::unhide(UnhideRequest request) {
-  co_return record(DecisionKind::unhide, co_await inner_.unhide(std::move(request)), encodeBool);
+  auto answer = co_await inner_.unhide(std::move(request));
+  co_return record(DecisionKind::unhide, std::move(answer), encodeBool);
 }
 
 Task<std::vector<CardGift>> RecordingSeatPlayer::discard(DistributionRequest request) {
-  co_return record(DecisionKind::discard, co_await inner_.discard(std::move(request)), encodeGifts);
+  auto answer = co_await inner_.discard(std::move(request));
+  co_return record(DecisionKind::discard, std::move(answer), encodeGifts);
 }
 
 Task<std::optional<Points>> RecordingSeatPlayer::raise(RaiseRequest request) {
-  co_return record(DecisionKind::raise, co_await inner_.raise(std::move(request)), encodeRaise);
+  auto answer = co_await inner_.raise(std::move(request));
+  co_return record(DecisionKind::raise, std::move(answer), encodeRaise);
 }
 
 Task<CardPlay> RecordingSeatPlayer::play(PlayContext context) {
-  co_return record(DecisionKind::play, co_await inner_.play(std::move(context)), encodePlay);
+  auto answer = co_await inner_.play(std::move(context));
+  co_return record(DecisionKind::play, std::move(answer), encodePlay);
 }
 
 Task<bool> RecordingSeatPlayer::claim(ClaimRequest request) {
-  co_return record(DecisionKind::claim, co_await inner_.claim(std::move(request)), encodeBool);
+  auto answer = co_await inner_.claim(std::move(request));
+  co_return record(DecisionKind::claim, std::move(answer), encodeBool);
 }
 
 }  // namespace vellisar

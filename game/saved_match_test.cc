@@ -1,0 +1,201 @@
+#include "game/saved_match.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "base/debug_log.h"
+#include "base/scheduler.h"
+#include "game/hand_record_json.h"
+#include "game/match_snapshot_json.h"
+#include "testing/fake_saved_match_store.h"
+#include "testing/task_runner.h"
+
+namespace vellisar {
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+SavedMatch sampleMatch() {
+  SavedMatch saved;
+  saved.matchSeed = 1700000000123;
+  saved.difficulty = AiDifficulty::hard;
+  MatchSnapshot& m = saved.match;
+  m.rngState = 4294967295;
+  m.deck = newDeck();
+  m.scores = {120, -40, 0};
+  m.barrelAttempts = {0, 0, 0};
+  m.barrelFalls = {0, 1, 0};
+  m.distributionCounts = {1, 0, 0};
+  m.boltCounts = {0, 2, 0};
+  m.boltsInARow = {0, 1, 0};
+  m.history = {{0,
+                120,
+                true,
+                false,
+                false,
+                {120, -40, 0},
+                {false, true, false},
+                {ScoreEvent::none, ScoreEvent::boltPenalty, ScoreEvent::none},
+                {0, 0, 0}}};
+  m.handsSinceGoldenCheck = 1;
+  m.anyMadeOrderSinceGoldenCheck = true;
+  m.firstBidder = 1;
+  m.handNo = 1;
+  saved.decisions = {{DecisionKind::bid, Json(100)},
+                     {DecisionKind::bid, Json(-1)},
+                     {DecisionKind::play, Json::parse("[15,2]")}};
+  return saved;
+}
+
+const std::string kGolden =
+    R"({"version":2,"matchSeed":1700000000123,"rules":)" + kClassicAgreements.toJsonText() +
+    R"(,"difficulty":"hard","match":{"rngState":4294967295,)"
+    R"("deck":[0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23],)"
+    R"("scores":[120,-40,0],"barrelAttempts":[0,0,0],"barrelFalls":[0,1,0],)"
+    R"("distributionCounts":[1,0,0],"boltCounts":[0,2,0],"boltsInARow":[0,1,0],)"
+    R"("history":[{"declarerSeat":0,"contract":120,"madeContract":true,"distributed":false,)"
+    R"("goldenDouble":false,"scoresAfter":[120,-40,0],"tookBolt":[false,true,false],)"
+    R"("scoreEvents":["none","boltPenalty","none"],"barrelAttemptsAfter":[0,0,0]}],)"
+    R"("goldenRingArmed":false,"handsSinceGoldenCheck":1,"anyMadeOrderSinceGoldenCheck":true,)"
+    R"("firstBidder":1,"handNo":1},)"
+    R"("decisions":[{"kind":"bid","value":100},{"kind":"bid","value":-1},)"
+    R"({"kind":"play","value":[15,2]}]})";
+
+class SavedMatchTest : public ::testing::Test {
+ protected:
+  void SetUp() override { setDebugLogEcho(false); }
+  void TearDown() override { setDebugLogEcho(true); }
+
+  std::optional<SavedMatch> load() { return testing::runTask(loadSavedMatch(store), scheduler); }
+
+  VirtualScheduler scheduler;
+  testing::FakeSavedMatchStore store;
+  DebugLogCapture log;
+};
+
+TEST_F(SavedMatchTest, WritesTheCompactFormatAndReadsItBack) {
+  const SavedMatch saved = sampleMatch();
+  EXPECT_EQ(toJsonText(saved.toJson()), kGolden);
+
+  storeSavedMatchText(store, saved.toJson());
+  EXPECT_EQ(store.text, kGolden);
+  EXPECT_EQ(load(), saved);
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(SavedMatchTest, DecisionValuesLoadAsStored) {
+  // Only a replay checks and normalises a value.
+  Json json = sampleMatch().toJson();
+  json["decisions"] = Json::parse(R"([{"kind":"bid","value":-7},{"kind":"claim","value":"x"}])");
+  store.text = toJsonText(json);
+  const auto loaded = load();
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->decisions[0].value, Json(-7));
+  EXPECT_EQ(loaded->decisions[1].value, Json("x"));
+}
+
+TEST_F(SavedMatchTest, UnreadableGamesAreNoSavedGameAndStayStored) {
+  struct Case {
+    const char* name;
+    std::function<void(Json&)> spoil;
+  };
+  const Case cases[] = {
+      {"version 1", [](Json& j) { j["version"] = 1; }},
+      {"version 3", [](Json& j) { j["version"] = 3; }},
+      {"no version", [](Json& j) { j.erase("version"); }},
+      {"unknown difficulty", [](Json& j) { j["difficulty"] = "grandmaster"; }},
+      {"difficulty not text", [](Json& j) { j["difficulty"] = 2; }},
+      {"seed null", [](Json& j) { j["matchSeed"] = nullptr; }},
+      {"seed fractional", [](Json& j) { j["matchSeed"] = 1.5; }},
+      {"rules not an object", [](Json& j) { j["rules"] = "classic"; }},
+      {"deck code 24", [](Json& j) { j["match"]["deck"][0] = 24; }},
+      {"deck code as text", [](Json& j) { j["match"]["deck"][5] = "5"; }},
+      {"unknown decision kind", [](Json& j) { j["decisions"][1]["kind"] = "fold"; }},
+      {"decision not an object", [](Json& j) { j["decisions"][1] = 3; }},
+      {"decisions missing", [](Json& j) { j.erase("decisions"); }},
+      {"rngState missing", [](Json& j) { j["match"].erase("rngState"); }},
+      {"bool as int", [](Json& j) { j["match"]["handsSinceGoldenCheck"] = true; }},
+      {"int as bool", [](Json& j) { j["match"]["goldenRingArmed"] = 0; }},
+      {"history record not an object", [](Json& j) { j["match"]["history"][0] = nullptr; }},
+      {"history record without contract",
+       [](Json& j) { j["match"]["history"][0].erase("contract"); }},
+      {"tookBolt holds null", [](Json& j) { j["match"]["history"][0]["tookBolt"][1] = nullptr; }},
+      {"scores holds text", [](Json& j) { j["match"]["scores"][1] = "-40"; }},
+      // Snapshots that read but could never be dealt or scored.
+      {"deck of 23", [](Json& j) { j["match"]["deck"].erase(23); }},
+      {"card twice in deck", [](Json& j) { j["match"]["deck"][0] = 1; }},
+      {"two scores", [](Json& j) { j["match"]["scores"].erase(2); }},
+      {"four bolts in a row", [](Json& j) { j["match"]["boltsInARow"].push_back(0); }},
+      {"first bidder 3", [](Json& j) { j["match"]["firstBidder"] = 3; }},
+      {"first bidder -1", [](Json& j) { j["match"]["firstBidder"] = -1; }},
+      {"negative deal number", [](Json& j) { j["match"]["handNo"] = -1; }},
+  };
+  for (const auto& c : cases) {
+    Json json = sampleMatch().toJson();
+    c.spoil(json);
+    store.text = toJsonText(json);
+    EXPECT_EQ(load(), std::nullopt) << c.name;
+    EXPECT_EQ(store.text, toJsonText(json)) << c.name;
+  }
+  EXPECT_TRUE(store.changes.empty());
+  EXPECT_TRUE(log.lines().empty());
+}
+
+TEST_F(SavedMatchTest, TextThatIsNoJsonObjectIsLoggedOnce) {
+  for (const char* text : {"{\"version\":2", "[1,2]", "7", "\"text\""}) {
+    DebugLogCapture lines;
+    store.text = text;
+    EXPECT_EQ(load(), std::nullopt) << text;
+    ASSERT_EQ(lines.lines().size(), 1u) << text;
+    EXPECT_EQ(lines.lines()[0].rfind("Discarding corrupted game state: ", 0), 0u) << text;
+    EXPECT_EQ(store.text, text);
+  }
+  store.text.reset();
+  EXPECT_EQ(load(), std::nullopt);
+}
+
+TEST_F(SavedMatchTest, LenientReads) {
+  Json json = sampleMatch().toJson();
+  Json& match = json["match"];
+  match.erase("barrelFalls");
+  Json& record = match["history"][0];
+  record.erase("barrelAttemptsAfter");
+  record["scoreEvents"] = Json::array({"trap", "jackpot", 4});
+  json["rules"] = Json::parse(R"({"winningScore":500,"minBid":"many"})");
+  store.text = toJsonText(json);
+  auto loaded = load();
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->match.barrelFalls, (std::vector<int64_t>{0, 0, 0}));
+  EXPECT_TRUE(loaded->match.history[0].barrelAttemptsAfter.empty());
+  EXPECT_EQ(loaded->match.history[0].scoreEvents,
+            (std::vector<ScoreEvent>{ScoreEvent::trap, ScoreEvent::none, ScoreEvent::none}));
+  EXPECT_EQ(loaded->rules.winningScore, 500);
+  EXPECT_EQ(loaded->rules.minBid, kClassicAgreements.minBid);
+
+  // barrelFalls of another type reads as zeros; of another length as read (the runner zeroes it).
+  match["barrelFalls"] = "none";
+  record.erase("scoreEvents");
+  store.text = toJsonText(json);
+  loaded = load();
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->match.barrelFalls, (std::vector<int64_t>{0, 0, 0}));
+  EXPECT_TRUE(loaded->match.history[0].scoreEvents.empty());
+  match["barrelFalls"] = Json::array({2, 1});
+  store.text = toJsonText(json);
+  loaded = load();
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->match.barrelFalls, (std::vector<int64_t>{2, 1}));
+}
+
+TEST_F(SavedMatchTest, SaveThenClearEndsWithNoSavedGame) {
+  storeSavedMatchText(store, sampleMatch().toJson());
+  SavedMatch::clear(store);
+  EXPECT_EQ(store.text, std::nullopt);
+  EXPECT_EQ(store.changes, (std::vector<std::string>{"write", "remove"}));
+  EXPECT_EQ(load(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace vellisar
