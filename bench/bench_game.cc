@@ -7,7 +7,14 @@
 #include <random>
 #include <vector>
 
+#include "base/scheduler.h"
+#include "game/deal_controller.h"
+#include "game/match_runner.h"
 #include "game/play_rules.h"
+#include "game/shuffle.h"
+#include "game/table_presenter.h"
+#include "testing/auto_seat_player.h"
+#include "testing/task_runner.h"
 
 namespace vellisar {
 namespace {
@@ -123,6 +130,92 @@ void BM_ClaimOfferBudgetBound(benchmark::State& state) {
   }
 }
 BENCHMARK(BM_ClaimOfferBudgetBound)->Unit(benchmark::kMicrosecond);
+
+// Whole deals and matches, three seats choosing at random among the legal answers and a presenter
+// that returns at once: the engine's own cost, the floor under every search and fast-forward
+// replay.
+class ImmediatePresenter : public TablePresenter {
+ public:
+  int dealsStarted = 0;
+
+  void setRunningTotals(const std::array<Points, 3>&) override {}
+  Task<void> dealStarted(const Deal&, int) override {
+    ++dealsStarted;
+    co_return;
+  }
+  Task<void> goldenDealAnnounced() override { co_return; }
+  Task<void> bidMade(int, AuctionCall) override { co_return; }
+  Task<void> auctionWon(int, Points) override { co_return; }
+  Task<void> darkGameChosen(int, Points) override { co_return; }
+  Task<void> talonShown(std::vector<Card>, bool) override { co_return; }
+  Task<void> backedOutOfDark(int, Points, bool) override { co_return; }
+  Task<void> talonTaken(int) override { co_return; }
+  Task<void> redeal(int) override { co_return; }
+  Task<void> gaveUp(int, Points) override { co_return; }
+  Task<void> cardGiven(int, int, Card, bool) override { co_return; }
+  Task<void> contractRaised(int, Points, Points) override { co_return; }
+  Task<void> announceContract(int) override { co_return; }
+  Task<void> cardPlayed(int, Card, const Trick&) override { co_return; }
+  Task<void> marriageDeclared(int, Suit, Points) override { co_return; }
+  Task<void> fourAcesLed(int) override { co_return; }
+  Task<void> trickTaken(int, Points) override { co_return; }
+  Task<void> remainingTricksClaimed(int, std::vector<Card>) override { co_return; }
+  Task<void> dealEnded(DealOutcome) override { co_return; }
+  Task<void> dealScored(const HandRecord&) override { co_return; }
+  Task<void> matchFinished(const MatchResult&) override { co_return; }
+};
+
+struct RandomSeats {
+  std::array<testing::AutoSeatPlayer, 3> players{
+      testing::AutoSeatPlayer(11), testing::AutoSeatPlayer(12), testing::AutoSeatPlayer(13)};
+  std::array<SeatPlayer*, 3> seats() { return {&players[0], &players[1], &players[2]}; }
+};
+
+// state.range(0): claim offers off (0) or on (1).
+void BM_WholeDeal(benchmark::State& state) {
+  Agreements rules;
+  rules.claimRemainingTricks = state.range(0) != 0;
+  rules.allowHiddenGame = true;
+  VirtualScheduler clock;
+  ImmediatePresenter presenter;
+  RandomSeats seats;
+  LcgRandom random(1);
+  std::vector<Card> deck = newDeck();
+  int deal = 0;
+  for (auto _ : state) {
+    deck = shuffleCards(deck, random);
+    DealController controller(DealSetup{.seats = seats.seats(),
+                                        .deal = dealFromDeck(deck),
+                                        .firstBidder = deal++ % 3,
+                                        .presenter = &presenter,
+                                        .rules = rules});
+    benchmark::DoNotOptimize(testing::runTask(controller.run(), clock));
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel("items are deals");
+}
+BENCHMARK(BM_WholeDeal)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+void BM_WholeMatch(benchmark::State& state) {
+  Agreements rules;
+  rules.allowHiddenGame = true;
+  VirtualScheduler clock;
+  ImmediatePresenter presenter;
+  RandomSeats seats;
+  uint64_t seed = 0;
+  int64_t deals = 0;
+  for (auto _ : state) {
+    presenter.dealsStarted = 0;
+    MatchRunner runner(seats.seats(), presenter, nullptr, std::nullopt, LcgRandom(seed++), rules);
+    benchmark::DoNotOptimize(testing::runTask(runner.run(), clock));
+    deals += presenter.dealsStarted;
+  }
+  state.SetItemsProcessed(deals);
+  state.counters["deals_per_match"] =
+      benchmark::Counter(static_cast<double>(deals) / static_cast<double>(state.iterations()));
+  state.SetLabel("items are deals");
+}
+BENCHMARK(BM_WholeMatch)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vellisar
