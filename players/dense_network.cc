@@ -51,11 +51,11 @@ template <std::uint32_t lanes>
 }
 
 // out[o] += row[o] x x for every output, each step in double and rounded back to single.
+template <std::uint32_t lanes>
 [[gnu::always_inline]] inline void addScaledRowWith(const float* row, double x, float* out,
                                                     std::uint32_t outputs) {
-  constexpr std::uint32_t lanes = 8;
-  using Doubles = Vectors<lanes>::Doubles;
-  using Floats = Vectors<lanes>::Floats;
+  using Doubles = typename Vectors<lanes>::Doubles;
+  using Floats = typename Vectors<lanes>::Floats;
   std::uint32_t o = 0;
   for (; o + lanes <= outputs; o += lanes) {
     Doubles w, b;
@@ -71,25 +71,25 @@ template <std::uint32_t lanes>
 
 // On x86 the kernels are also built for the AVX2 and AVX-512 units and picked at load time.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
-#define VELLISAR_KERNELS(isa, blockLanes)                                                  \
+#define VELLISAR_KERNELS(isa, blockLanes, rowLanes)                                        \
   __attribute__((target(isa))) void accumulateBlock(const float* blocked, const float* in, \
                                                     std::uint32_t inputs, double* sums) {  \
     accumulateBlockWith<blockLanes>(blocked, in, inputs, sums);                            \
   }                                                                                        \
   __attribute__((target(isa))) void addScaledRow(const float* row, double x, float* out,   \
                                                  std::uint32_t outputs) {                  \
-    addScaledRowWith(row, x, out, outputs);                                                \
+    addScaledRowWith<rowLanes>(row, x, out, outputs);                                      \
   }
-VELLISAR_KERNELS("default", 2)
-VELLISAR_KERNELS("avx2,fma", 4)
-VELLISAR_KERNELS("avx512f,avx512vl,avx512dq,avx2,fma", 8)
+VELLISAR_KERNELS("default", 2, 8)
+VELLISAR_KERNELS("avx2,fma", 4, 4)
+VELLISAR_KERNELS("avx512f,avx512vl,avx512dq,avx2,fma", 8, 8)
 #undef VELLISAR_KERNELS
 #else
 void accumulateBlock(const float* blocked, const float* in, std::uint32_t inputs, double* sums) {
   accumulateBlockWith<2>(blocked, in, inputs, sums);
 }
 void addScaledRow(const float* row, double x, float* out, std::uint32_t outputs) {
-  addScaledRowWith(row, x, out, outputs);
+  addScaledRowWith<8>(row, x, out, outputs);
 }
 #endif
 
