@@ -244,7 +244,8 @@ Task<void> DealController::offerClaim(int seat, int tricksLeft) {
   PlayRules solver(seat, goldenDeal_, rules_);
   const bool mayDeclare = mayDeclareMarriage(tricksPlayed_, rules_);
   if (!solver.claimValue(hands_, mayDeclare, trump_, trumpDeclarerSeat_)) co_return;
-  const bool claims = co_await seats_[seat]->claim(ClaimRequest{.tricksLeft = tricksLeft});
+  const ClaimRequest request{.tricksLeft = tricksLeft};
+  const bool claims = co_await seats_[seat]->claim(request);
   if (!claims) {
     declinedClaims_[seat] = true;
     co_return;

@@ -292,6 +292,25 @@ TEST(DealControllerTest, RunsTheStepsOfADealInOrder) {
          EXPECT_TRUE(o.distributed);
          EXPECT_EQ(o.points, std::nullopt);
        }},
+      {"a hidden game given up with allowDistributeInHiddenGame is no longer hidden",
+       kDeal,
+       [](Table& t) {
+         t.setup.rules.allowHiddenGame = true;
+         t.setup.rules.allowDistributeInHiddenGame = true;
+         t.seats[0].bid(100);
+         t.seats[1].pass();
+         t.seats[2].pass();
+         t.seats[0].hiddenGames.push(true);
+         t.seats[0].distributes.push(true);
+       },
+       0,
+       {K::bid, K::hiddenGame, K::distribute},
+       {"dealStarted 0", "auctionWon 0 100", "darkGameChosen 0 120", "talonShown 9♥ 9♣ J♥ shown",
+        "talonTaken 0", "gaveUp 0 120", "dealEnded 0 120 distributed"},
+       [](const Table& t, const DealOutcome& o) {
+         EXPECT_FALSE(o.hiddenGame);
+         EXPECT_EQ(t.seats[0].distributionRequests.at(0).contract, 120);
+       }},
       {"no give-up question once distributionsPerGame is used up",
        kDeal,
        [](Table& t) {

@@ -238,6 +238,34 @@ TEST(MatchRunnerTest, ScoresEachDealIntoTheHistory) {
   EXPECT_TRUE(m.presenter.eventsStartingWith("trickTaken").empty());
 }
 
+// Asks the runner to end the deal as failed when it is asked for its first card, as the developer
+// panel does between two steps of a deal.
+class FailingOnFirstCard : public testing::AutoSeatPlayer {
+ public:
+  MatchRunner* runner = nullptr;
+  Task<CardPlay> play(PlayContext context) override {
+    if (runner->currentDeal() && !runner->currentDeal()->forcedEnding) {
+      runner->setForcedEnding(ForcedHandEnding::failedContract);
+    }
+    return AutoSeatPlayer::play(std::move(context));
+  }
+};
+
+TEST(MatchRunnerTest, AForcedEndingDuringADealReachesItsController) {
+  Match m;
+  FailingOnFirstCard declarer;
+  m.runner =
+      std::make_unique<MatchRunner>(std::array<SeatPlayer*, 3>{&declarer, &m.seats[1], &m.seats[2]},
+                                    m.presenter, nullptr, std::nullopt, LcgRandom(0), Agreements{});
+  declarer.runner = m.runner.get();
+  m.runScored(1);
+  EXPECT_EQ(m.runner->pendingForcedEnding(), std::nullopt);
+  EXPECT_EQ(m.presenter.eventsStartingWith("trickTaken").size(), 1u);
+  const HandRecord& r = m.runner->history().at(0);
+  EXPECT_FALSE(r.madeContract);
+  EXPECT_EQ(r.scoresAfter[0], -100);
+}
+
 TEST(MatchRunnerTest, AGivenUpDealIsScoredAsADistribution) {
   Match m;
   m.runner->setForcedEnding(ForcedHandEnding::distributed);
