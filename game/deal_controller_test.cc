@@ -436,6 +436,35 @@ TEST(DealControllerTest, RunsTheStepsOfADealInOrder) {
   }
 }
 
+TEST(DealControllerTest, AMarriageSetsTrumpAndScoresDoubledInAGoldenDeal) {
+  Table t;
+  t.setup.goldenDeal = true;
+  t.seats[0].bid(100);
+  t.seats[1].pass();
+  t.seats[2].pass();
+  t.seats[0].discards.push(kNinesAway);
+  t.seats[0].plays.push({card("AS"), std::nullopt});
+  t.seats[0].plays.push({card("KS"), Suit::spades});
+  DealController controller(t.setup);
+  t.run(controller);
+  EXPECT_EQ(t.presenter.eventsStartingWith("marriageDeclared"),
+            std::vector<std::string>{"marriageDeclared 0 Suit.spades 80"});
+  // Seat 1 follows the declaring lead of the second trick.
+  const PlayContext& follow = t.seats[1].playContexts.at(1);
+  EXPECT_EQ(follow.trick.trump, Suit::spades);
+  EXPECT_EQ(follow.trumpDeclarerSeat, 0);
+  EXPECT_EQ(follow.declaredMarriages, (std::array<Points, 3>{40, 0, 0}));
+  EXPECT_EQ(follow.marriagePoints, (std::array<Points, 3>{80, 0, 0}));
+  EXPECT_EQ(follow.bids, (std::array<Points, 3>{100, 0, 0}));
+  EXPECT_TRUE(follow.declarableMarriages.empty());
+  EXPECT_EQ(follow.legalCards, cards("JS"));  // 9S went in the first trick
+  EXPECT_TRUE(follow.goldenDeal);
+  // The leader of the second trick was offered its marriage.
+  EXPECT_EQ(t.seats[0].playContexts.at(1).declarableMarriages, std::vector<Suit>{Suit::spades});
+  EXPECT_EQ(controller.marriagePoints()[0], 80);
+  EXPECT_EQ(controller.trump(), Suit::spades);
+}
+
 TEST(DealControllerTest, RefusesBrokenAnswersWithTheirFault) {
   struct Case {
     const char* name;
