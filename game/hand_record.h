@@ -36,19 +36,19 @@ struct HandRecord {
   bool madeContract = false;
   bool distributed = false;
   bool goldenDouble = false;
-  std::vector<int64_t> scoresAfter;
-  std::vector<bool> tookBolt;
-  std::vector<ScoreEvent> scoreEvents;
-  std::vector<int64_t> barrelAttemptsAfter;
+  std::vector<int64_t> scoresAfter{};
+  std::vector<bool> tookBolt{};
+  std::vector<ScoreEvent> scoreEvents{};
+  std::vector<int64_t> barrelAttemptsAfter{};
 
   bool operator==(const HandRecord&) const = default;
 };
 
 // How a match ended: the winner, if a seat won, the final totals and the whole history.
 struct MatchResult {
-  std::optional<int> winnerSeat;
-  std::vector<int64_t> finalScores;
-  std::vector<HandRecord> history;
+  std::optional<int> winnerSeat{};
+  std::vector<int64_t> finalScores{};
+  std::vector<HandRecord> history{};
 
   bool operator==(const MatchResult&) const = default;
 };

@@ -36,15 +36,15 @@ struct MatchState {
 // The match at the start of one deal: enough to deal the same cards again. Lists are copies and a
 // snapshot never changes; read from storage, its per-seat lists may have other lengths.
 struct MatchSnapshot {
-  int64_t rngState = 0;    // the deck generator's state; only the low 32 bits count
-  std::vector<Card> deck;  // the order before this deal's shuffle
-  std::vector<int64_t> scores;
-  std::vector<int64_t> barrelAttempts;
-  std::vector<int64_t> barrelFalls;
-  std::vector<int64_t> distributionCounts;
-  std::vector<int64_t> boltCounts;
-  std::vector<int64_t> boltsInARow;
-  std::vector<HandRecord> history;
+  int64_t rngState = 0;      // the deck generator's state; only the low 32 bits count
+  std::vector<Card> deck{};  // the order before this deal's shuffle
+  std::vector<int64_t> scores{};
+  std::vector<int64_t> barrelAttempts{};
+  std::vector<int64_t> barrelFalls{};
+  std::vector<int64_t> distributionCounts{};
+  std::vector<int64_t> boltCounts{};
+  std::vector<int64_t> boltsInARow{};
+  std::vector<HandRecord> history{};
   bool goldenRingArmed = false;
   int64_t handsSinceGoldenCheck = 0;
   bool anyMadeOrderSinceGoldenCheck = false;
