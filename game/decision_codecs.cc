@@ -5,6 +5,7 @@
 #include <string>
 
 #include "game/card.h"
+#include "game/json_fields.h"
 #include "game/protocol_exception.h"
 
 namespace vellisar {
@@ -13,12 +14,7 @@ namespace {
 using Json = nlohmann::ordered_json;
 
 int64_t readInt(const Json& value) {
-  // An unsigned value beyond int64 would wrap into another number, so it is no int here.
-  if (!value.is_number_integer() ||
-      (value.is_number_unsigned() &&
-       value.get<uint64_t>() > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()))) {
-    throw ProtocolException("expected an int");
-  }
+  if (!isInt64(value)) throw ProtocolException("expected an int");
   return value.get<int64_t>();
 }
 

@@ -72,7 +72,8 @@ Task<std::optional<Json>> readSavedMatchJson(SavedMatchStore& store) {
 }
 
 Task<std::optional<SavedMatch>> loadSavedMatch(SavedMatchStore& store) {
-  co_return SavedMatch::fromJson(co_await readSavedMatchJson(store));
+  const auto json = co_await readSavedMatchJson(store);
+  co_return SavedMatch::fromJson(json);
 }
 
 Future<void> clearSavedMatch(SavedMatchStore& store) { return store.removeGameState(); }
