@@ -12,7 +12,9 @@ ctest --test-dir build -L unit --output-on-failure -j "$jobs"
 xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build -L gui --output-on-failure
 
 if [ "${VELLISAR_SKIP_SANITIZE:-0}" != 1 ]; then
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVELLISAR_WERROR=ON \
+  # -O1 at least: awaiting chains rely on the compiler turning coroutine hand-overs into tail
+  # calls, which it does not do at -O0.
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLISAR_WERROR=ON \
     -DVELLISAR_SANITIZE=address,undefined -DVELLISAR_BUILD_BENCH=OFF
   cmake --build build-asan
   ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
