@@ -2,23 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "base/scheduler.h"
-#include "game/match_runner.h"
-#include "testing/recording_presenter.h"
-#include "testing/task_runner.h"
+#include "players/match_test_support.h"
 
 namespace vellisar {
 namespace {
 
-// One whole match between heuristic seats; the engine's own checks of every bid, gift and card
-// fail the run on a bad answer.
 MatchResult playMatch(std::array<int, 3> levels, uint64_t seed, Agreements rules = {}) {
   auto seats = makeHeuristicSeats(levels, seed);
-  testing::RecordingPresenter presenter;
-  VirtualScheduler clock;
-  MatchRunner runner({seats[0].get(), seats[1].get(), seats[2].get()}, presenter, nullptr,
-                     std::nullopt, LcgRandom(seed), std::move(rules));
-  return testing::runTask(runner.run(), clock);
+  return testing::playWholeMatch({seats[0].get(), seats[1].get(), seats[2].get()}, seed,
+                                 std::move(rules));
 }
 
 TEST(HeuristicMatchTest, GoldenMatchOfAllThreeLevels) {
@@ -35,11 +27,15 @@ TEST(HeuristicMatchTest, GoldenMatchOfAllThreeLevels) {
 }
 
 TEST(HeuristicMatchTest, EveryLevelCombinationPlaysToTheEnd) {
+  // Shorter matches keep the 27 of them quick, barrel included.
+  Agreements rules;
+  rules.winningScore = 500;
+  rules.barrelThreshold = 380;
   uint64_t seed = 1;
   for (int a = 0; a < 3; ++a) {
     for (int b = 0; b < 3; ++b) {
       for (int c = 0; c < 3; ++c) {
-        const MatchResult result = playMatch({a, b, c}, seed++);
+        const MatchResult result = playMatch({a, b, c}, seed++, rules);
         EXPECT_TRUE(result.winnerSeat.has_value()) << a << b << c;
         EXPECT_FALSE(result.history.empty());
       }
