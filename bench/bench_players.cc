@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 
 #include "players/heuristic_match.h"
 #include "players/match_test_support.h"
@@ -48,16 +49,28 @@ class TimedSeat : public SeatPlayer {
   Task<std::optional<Points>> raise(RaiseRequest r) override { co_return player_.chooseRaise(r); }
   Task<CardPlay> play(PlayContext c) override {
     const auto start = std::chrono::steady_clock::now();
+    const double cpuStart = threadCpuMicros();
     const CardPlay answer = player_.choosePlay(c);
+    const double cpu = threadCpuMicros() - cpuStart;
     const double us =
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     slowest = std::max(slowest, us);
+    slowestCpu = std::max(slowestCpu, cpu);
     total += us;
     ++decisions;
     co_return answer;
   }
 
+  // On a busy machine the wall time of one decision includes waiting for a core; the thread's
+  // own CPU time does not.
+  static double threadCpuMicros() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e6 + static_cast<double>(t.tv_nsec) / 1e3;
+  }
+
   double slowest = 0;
+  double slowestCpu = 0;
   double total = 0;
   int64_t decisions = 0;
 
@@ -69,6 +82,7 @@ class TimedSeat : public SeatPlayer {
 // mean card decision over all of them.
 void BM_HardSlowestCardDecision(benchmark::State& state) {
   double slowest = 0;
+  double slowestCpu = 0;
   double total = 0;
   int64_t decisions = 0;
   for (auto _ : state) {
@@ -78,12 +92,14 @@ void BM_HardSlowestCardDecision(benchmark::State& state) {
       benchmark::DoNotOptimize(playMatch({&a, &b, &c}, seed));
       for (const TimedSeat* t : {&a, &b, &c}) {
         slowest = std::max(slowest, t->slowest);
+        slowestCpu = std::max(slowestCpu, t->slowestCpu);
         total += t->total;
         decisions += t->decisions;
       }
     }
   }
   state.counters["slowest_decision_us"] = slowest;
+  state.counters["slowest_decision_cpu_us"] = slowestCpu;
   state.counters["mean_decision_us"] = total / static_cast<double>(std::max<int64_t>(decisions, 1));
   state.counters["decisions"] = static_cast<double>(decisions);
 }
