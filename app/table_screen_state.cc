@@ -1,0 +1,124 @@
+#include "app/table_screen_state.h"
+
+#include <chrono>
+#include <utility>
+
+namespace vellisar {
+
+TableScreenState::TableScreenState(SettingsStore& settings, SavedMatchStore& savedGames,
+                                   Scheduler& scheduler, std::optional<SavedMatch> savedMatch,
+                                   GameFactory makeGame, Clock clock)
+    : settings_(settings),
+      savedGames_(savedGames),
+      scheduler_(scheduler),
+      savedMatch_(std::move(savedMatch)),
+      makeGame_(std::move(makeGame)),
+      clock_(std::move(clock)) {}
+
+TableScreenState::~TableScreenState() {
+  if (game_) game_->match().stop();
+}
+
+int64_t TableScreenState::wallClockMillis() {
+  using namespace std::chrono;
+  const auto micros = duration_cast<microseconds>(system_clock::now().time_since_epoch()).count();
+  return micros >= 0 ? micros / 1000 : -((-micros + 999) / 1000);
+}
+
+TableScreenGame& TableScreenState::ensureGame() {
+  if (game_) return *game_;
+  // After a restart the saved game the screen was opened with is not used again.
+  const SavedMatch* saved = !pendingSeed_ && savedMatch_ ? &*savedMatch_ : nullptr;
+  std::optional<MatchSnapshot> undoSnapshot = std::exchange(undoSnapshot_, std::nullopt);
+  std::optional<std::vector<Decision>> undoDecisions = std::exchange(undoDecisions_, std::nullopt);
+
+  TableMatchSetup setup;
+  setup.rules = saved ? saved->rules : settings_.rules();
+  difficulty_ = saved ? saved->difficulty : settings_.aiDifficulty();
+  setup.difficulty = difficulty_;
+  if (saved) {
+    setup.seed = saved->matchSeed;
+  } else {
+    if (!pendingSeed_) pendingSeed_ = clock_();
+    setup.seed = *pendingSeed_;
+  }
+  if (undoDecisions) {
+    setup.storedDecisions = std::move(*undoDecisions);
+  } else if (!undoSnapshot && saved) {
+    setup.storedDecisions = saved->decisions;
+  }
+  if (undoSnapshot) {
+    setup.restoreSnapshot = std::move(undoSnapshot);
+  } else if (saved) {
+    setup.restoreSnapshot = saved->match;
+  }
+
+  const uint64_t generation = ++generation_;
+  const int64_t seed = setup.seed;
+  setup.onSnapshot = [this, generation](const MatchSnapshot& snapshot) {
+    if (generation == generation_) onMatchSnapshot(snapshot);
+  };
+  setup.onMatchEnd = [this, generation] {
+    if (generation == generation_) onMatchFinished();
+  };
+  setup.onDecision = [this, generation, seed](const DecisionLog&) {
+    if (generation == generation_) saveRunningMatch(seed);
+  };
+  setup.onAborted = [this, generation](const std::string& error) {
+    if (generation == generation_) {
+      discardUnreplayableSavedMatch(savedGames_, game_->match().replayCursor(), error);
+    }
+  };
+  game_ = makeGame_(std::move(setup));
+  return *game_;
+}
+
+void TableScreenState::saveRunningMatch(int64_t seed) {
+  if (!latestSnapshot_ || !game_) return;
+  TableMatch& match = game_->match();
+  const SavedMatch saved{.matchSeed = seed,
+                         .rules = match.setup().rules,
+                         .difficulty = difficulty_,
+                         .match = *latestSnapshot_,
+                         .decisions = match.initDecisionLog().entries()};
+  storeSavedMatchText(savedGames_, saved.toJson());
+}
+
+void TableScreenState::onMatchSnapshot(const MatchSnapshot& snapshot) {
+  latestSnapshot_ = snapshot;
+  if (game_) saveRunningMatch(game_->match().setup().seed);
+}
+
+void TableScreenState::onMatchFinished() { SavedMatch::clear(savedGames_); }
+
+void TableScreenState::undo() {
+  if (!game_ || !latestSnapshot_ || !game_->match().canUndo()) return;
+  TableMatch& match = game_->match();
+  const size_t n = *match.undoPoint();
+  std::vector<Decision> kept = match.initDecisionLog().entries();
+  kept.resize(std::min(n, kept.size()));
+  undoSnapshot_ = latestSnapshot_;
+  undoDecisions_ = std::move(kept);
+  dropGame();
+}
+
+void TableScreenState::startNewMatch() {
+  SavedMatch::clear(savedGames_);
+  dropGame();
+  latestSnapshot_.reset();
+  undoSnapshot_.reset();
+  undoDecisions_.reset();
+  pendingSeed_ = clock_();
+}
+
+void TableScreenState::dropGame() {
+  if (!game_) return;
+  ++generation_;
+  game_->match().stop();
+  // The drop may come from inside the game's own frames (a hook, an answer), which must not
+  // destroy themselves.
+  std::shared_ptr<TableScreenGame> dropped(std::move(game_));
+  scheduler_.post([dropped]() mutable { dropped.reset(); });
+}
+
+}  // namespace vellisar

@@ -1,0 +1,262 @@
+#include "app/table_screen_state.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/fake_match_table.h"
+#include "base/debug_log.h"
+#include "testing/fake_saved_match_store.h"
+#include "testing/memory_key_value_store.h"
+
+namespace vellisar {
+namespace {
+
+using testing::FakeTableGame;
+
+// A single-player screen over fake tables. The clock gives 1000, 2000, ... so each new match has
+// a seed of its own.
+struct Fixture {
+  VirtualScheduler scheduler;
+  testing::MemoryKeyValueStore store;
+  SettingsStore settings{store};
+  testing::FakeSavedMatchStore saved;
+  int64_t clock = 0;
+  // Applied to every table game the screen makes.
+  std::function<void(FakeTableGame&)> configure = [](FakeTableGame& g) {
+    g.table.human.holdWhen = [] { return true; };
+  };
+  std::unique_ptr<TableScreenState> screen;
+
+  explicit Fixture(std::optional<SavedMatch> savedMatch = std::nullopt) {
+    screen = std::make_unique<TableScreenState>(
+        settings, saved, scheduler, std::move(savedMatch),
+        [this](TableMatchSetup setup) {
+          auto game = std::make_unique<FakeTableGame>(settings, scheduler, std::move(setup));
+          configure(*game);
+          return game;
+        },
+        [this] { return clock += 1000; });
+  }
+
+  FakeTableGame& game() { return static_cast<FakeTableGame&>(screen->ensureGame()); }
+  TableMatch& match() { return game().match(); }
+  std::vector<Decision> log() { return match().initDecisionLog().entries(); }
+  // Answers the held question and runs until the next one is held.
+  void answer() {
+    game().table.human.release();
+    scheduler.runUntilIdle();
+  }
+  std::optional<SavedMatch> savedGame() const {
+    if (!saved.text) return std::nullopt;
+    return SavedMatch::fromJson(nlohmann::ordered_json::parse(*saved.text));
+  }
+};
+
+struct SavedDeal {
+  SavedMatch saved;
+  Deal deal;
+};
+
+// The saved game of a fresh match of seed 1000 once its current deal holds `n` decisions or
+// more, with how its deal was shown.
+SavedDeal savedAfter(size_t n) {
+  Fixture f;
+  f.configure = [&f, n](FakeTableGame& g) {
+    g.table.human.holdWhen = [&f, n] { return f.log().size() >= n; };
+  };
+  f.game();
+  f.scheduler.runUntilIdle();
+  return {*f.savedGame(), f.match().runner()->currentDeal()->deal()};
+}
+
+TEST(TableScreenStateTest, AFreshMatchIsFirstSavedAtItsFirstDealStartWithNoDecisions) {
+  Fixture f;
+  f.game();
+  f.scheduler.runUntilIdle();
+  EXPECT_EQ(f.saved.changes, (std::vector<std::string>{"write"}));
+  EXPECT_NE(f.saved.text->find("\"decisions\":[]"), std::string::npos);
+  const SavedMatch saved = *f.savedGame();
+  EXPECT_EQ(saved.matchSeed, 1000);
+  EXPECT_EQ(saved.difficulty, f.settings.aiDifficulty());
+  EXPECT_EQ(saved.match.handNo, 0);
+  EXPECT_EQ(f.screen->pendingSeed(), std::optional<int64_t>(1000));
+  EXPECT_FALSE(f.settings.fastForward());
+}
+
+TEST(TableScreenStateTest, AResumeReplaysTheStoredDecisionsUnderFastForwardAndAsksTheNextLive) {
+  const SavedDeal first = savedAfter(6);
+  const SavedMatch& original = first.saved;
+  ASSERT_GE(original.decisions.size(), 6u);
+  SavedMatch resumed = original;
+  resumed.decisions.resize(5);
+
+  Fixture f(resumed);
+  f.game();
+  f.scheduler.runUntilIdle();
+  const auto& events = f.game().table.presenter.events;
+  EXPECT_EQ(f.game().table.steps[4], "resetGameLog 1000 " + std::to_string(original.match.handNo));
+  ASSERT_FALSE(events.empty());
+  EXPECT_EQ(events.front(), "fastForward on");
+  const auto off = std::ranges::find(events, "fastForward off");
+  ASSERT_NE(off, events.end());
+  const auto bidsReplayed = std::count_if(
+      events.begin(), off, [](const std::string& e) { return e.starts_with("bidMade"); });
+  const auto storedBids = std::ranges::count_if(
+      resumed.decisions, [](const Decision& d) { return d.kind == DecisionKind::bid; });
+  EXPECT_EQ(bidsReplayed, storedBids);
+  EXPECT_EQ(std::count(events.begin(), events.end(), "fastForward off"), 1);
+  EXPECT_FALSE(f.settings.fastForward());
+  EXPECT_FALSE(f.match().resumeCover().value());
+
+  // The same cards, the five answers again, and one live question to the player after them.
+  EXPECT_EQ(f.match().runner()->currentDeal()->deal(), first.deal);
+  const std::vector<Decision> log = f.log();
+  ASSERT_GE(log.size(), 5u);
+  EXPECT_EQ(std::vector<Decision>(log.begin(), log.begin() + 5), resumed.decisions);
+  EXPECT_EQ(f.game().table.human.asked.size(), 1u);
+  EXPECT_EQ(f.match().replayCursor()->position(), 5u);
+  EXPECT_EQ(f.savedGame()->match, original.match);
+}
+
+TEST(TableScreenStateTest, UndoAtTheThirdQuestionAsksTheSecondAgainAndTheDroppedGameWritesNothing) {
+  Fixture f;
+  f.game();
+  f.scheduler.runUntilIdle();
+  // Answer on until the player is asked a third time within one deal.
+  int handNo = f.screen->latestSnapshot()->handNo;
+  int asks = 1;
+  size_t atSecond = 0;
+  std::string second;
+  std::vector<Decision> before;
+  while (asks < 3) {
+    f.answer();
+    if (f.screen->latestSnapshot()->handNo != handNo) {
+      handNo = f.screen->latestSnapshot()->handNo;
+      asks = 1;
+      continue;
+    }
+    if (++asks == 2) {
+      atSecond = f.log().size();
+      second = f.game().table.human.asked.back();
+    }
+  }
+  before = f.log();
+  ASSERT_TRUE(f.match().canUndo());
+  EXPECT_EQ(f.match().undoPoint(), std::optional<size_t>(atSecond));
+  const size_t oldAsks = f.game().table.human.asked.size();
+
+  FakeTableGame& old = f.game();
+  const MatchSnapshot snapshot = *f.screen->latestSnapshot();
+  f.screen->undo();
+  EXPECT_EQ(f.screen->game(), nullptr);
+
+  // The dropped game's late answer goes nowhere: no save, no new snapshot, no further question.
+  const auto changes = f.saved.changes.size();
+  old.table.human.release();
+  EXPECT_EQ(f.saved.changes.size(), changes);
+  EXPECT_EQ(*f.screen->latestSnapshot(), snapshot);
+  EXPECT_EQ(old.table.human.asked.size(), oldAsks);
+
+  f.game();
+  f.scheduler.runUntilIdle();
+  EXPECT_EQ(f.match().setup().seed, 1000);
+  EXPECT_EQ(f.game().table.steps[4], "resetGameLog 1000 " + std::to_string(snapshot.handNo));
+  EXPECT_EQ(f.game().table.human.asked, std::vector<std::string>{second});
+  EXPECT_EQ(f.log(), std::vector<Decision>(before.begin(), before.begin() + atSecond));
+  EXPECT_FALSE(f.settings.fastForward());
+  const SavedMatch saved = *f.savedGame();
+  EXPECT_EQ(saved.match, snapshot);
+  EXPECT_EQ(saved.decisions, f.log());
+}
+
+TEST(TableScreenStateTest, UndoIsImpossibleAtTheFirstQuestionAndWhileTheSettingIsOff) {
+  Fixture f;
+  f.game();
+  f.scheduler.runUntilIdle();
+  EXPECT_FALSE(f.match().canUndo());
+  TableScreenGame* first = &f.game();
+  f.screen->undo();
+  EXPECT_EQ(f.screen->game(), first);
+
+  f.answer();
+  EXPECT_TRUE(f.match().canUndo());
+  EXPECT_TRUE(f.match().canUndoNotifier().value());
+  f.settings.setUndoEnabled(false);
+  f.answer();
+  EXPECT_FALSE(f.match().canUndo());
+  EXPECT_FALSE(f.match().canUndoNotifier().value());
+  f.screen->undo();
+  EXPECT_EQ(f.screen->game(), first);
+}
+
+TEST(TableScreenStateTest, AWonMatchDeletesTheSavedGame) {
+  Fixture f;
+  f.settings.setRules(Agreements{}.copyWith({.winningScore = 300}));
+  f.configure = [](FakeTableGame&) {};
+  f.game();
+  f.scheduler.runUntilIdle();
+  const auto& result = f.match().matchResult();
+  ASSERT_TRUE(result.has_value());
+  EXPECT_TRUE(result->winnerSeat.has_value());
+  EXPECT_EQ(f.saved.changes.back(), "remove");
+  EXPECT_FALSE(f.saved.text.has_value());
+  EXPECT_EQ(f.game().table.steps.back(), "clearSeatHighlight");
+}
+
+TEST(TableScreenStateTest, ANewMatchDeletesTheSavedGameBeforeItsFirstSaveAndDropsPendingTimers) {
+  Fixture f;
+  f.configure = [](FakeTableGame& g) {
+    g.table.human.delay = Millis(500);
+    g.table.human.holdWhen = [] { return true; };
+  };
+  f.game();
+  f.scheduler.runDue();
+  ASSERT_EQ(f.game().table.human.asked.size(), 1u);  // thinking for 500 ms
+
+  f.screen->startNewMatch();
+  EXPECT_EQ(f.saved.changes.back(), "remove");
+  EXPECT_EQ(f.screen->latestSnapshot(), std::nullopt);
+  f.game();
+  f.scheduler.runUntilIdle();
+  EXPECT_EQ(f.saved.changes, (std::vector<std::string>{"write", "remove", "write"}));
+  EXPECT_EQ(f.savedGame()->matchSeed, 2000);
+  EXPECT_EQ(f.game().table.steps[4], "resetGameLog 2000 0 forced");
+}
+
+TEST(TableScreenStateTest, AFailedRunIsLoggedOnceAndEndsInItsOwnTask) {
+  setDebugLogEcho(false);
+  DebugLogCapture log;
+  Fixture f;
+  f.configure = [](FakeTableGame& g) { g.table.human.failWith = "prompt answered twice"; };
+  f.game();
+  f.scheduler.runUntilIdle();
+  const std::vector<std::string> lines = log.lines();
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].starts_with("Match aborted: prompt answered twice\n#0 ")) << lines[0];
+  // Not a replay: the saved game stays.
+  EXPECT_EQ(f.saved.changes, (std::vector<std::string>{"write"}));
+  setDebugLogEcho(true);
+}
+
+TEST(TableScreenStateTest, AResumeThatFailsDuringItsReplayRemovesTheSavedGame) {
+  SavedMatch broken = savedAfter(0).saved;
+  // The deal opens with the player's bid, not a play.
+  broken.decisions = {Decision{DecisionKind::play, nlohmann::ordered_json::array({0, nullptr})}};
+  setDebugLogEcho(false);
+  DebugLogCapture log;
+  Fixture f(broken);
+  f.game();
+  f.scheduler.runUntilIdle();
+  const std::vector<std::string> lines = log.lines();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[0].starts_with("Match aborted: ReplayDivergence: ")) << lines[0];
+  EXPECT_NE(lines[0].find("\n#0 "), std::string::npos);
+  EXPECT_TRUE(lines[1].starts_with("Discarding unreplayable game state: ReplayDivergence: "));
+  EXPECT_EQ(f.saved.changes.back(), "remove");
+  EXPECT_TRUE(f.game().table.human.asked.empty());
+  setDebugLogEcho(true);
+}
+
+}  // namespace
+}  // namespace vellisar
