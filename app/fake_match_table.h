@@ -27,6 +27,10 @@ class FakeHumanQuestions : public HumanSeatQuestions {
   Millis delay{0};
   // When set, the next question fails with it.
   std::optional<std::string> failWith;
+  // Runs at every question, before it is answered.
+  std::function<void()> onAsk;
+  // Questions whose coroutine frames are alive; shared, so a test can look after the table is gone.
+  std::shared_ptr<int> liveQuestions = std::make_shared<int>(0);
 
   bool holding() const { return held_.has_value(); }
   void release() {
@@ -57,7 +61,13 @@ class FakeHumanQuestions : public HumanSeatQuestions {
  private:
   template <typename T>
   Task<T> reply(std::string name, Task<T> decide) {
+    struct Live {
+      std::shared_ptr<int> count;
+      explicit Live(std::shared_ptr<int> c) : count(std::move(c)) { ++*count; }
+      ~Live() { --*count; }
+    } live(liveQuestions);
     asked.push_back(name);
+    if (onAsk) onAsk();
     if (failWith) throw StateError(*std::exchange(failWith, std::nullopt));
     if (delay.count() > 0) co_await sleepFor(scheduler_, delay);
     if (holdWhen && holdWhen()) {

@@ -34,7 +34,8 @@ TableMatch::TableMatch(MatchTable& table, SettingsStore& settings, Scheduler& sc
       settings_(settings),
       scheduler_(scheduler),
       setup_(std::move(setup)),
-      storedCount_(setup_.storedDecisions.size()) {}
+      storedCount_(setup_.storedDecisions.size()),
+      resumeCover_(!setup_.storedDecisions.empty()) {}
 
 TableMatch::~TableMatch() { tasks_.cancelAll(); }
 

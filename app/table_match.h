@@ -79,7 +79,8 @@ class TableMatch : public HumanSeatQuestions {
   std::optional<size_t> undoPoint() const { return undoPoint_; }
   const Observable<bool>& canUndoNotifier() const { return canUndoNotifier_; }
 
-  // The presenter's flag, the settings' run-time flag and the resume cover.
+  // The presenter's flag, the settings' run-time flag and the resume cover, which is up from the
+  // start when there are decisions to replay.
   void setFastForward(bool on);
   const Observable<bool>& resumeCover() const { return resumeCover_; }
 
@@ -132,7 +133,7 @@ class TableMatch : public HumanSeatQuestions {
   std::optional<size_t> undoPoint_;
   std::optional<size_t> previousUndoMark_;
   Observable<bool> canUndoNotifier_{false};
-  Observable<bool> resumeCover_{false};
+  Observable<bool> resumeCover_;
   std::function<void()> dealStartHook_;
   std::function<void()> matchEndListener_;
   bool stopped_ = false;

@@ -93,6 +93,7 @@ TEST(TableScreenStateTest, AResumeReplaysTheStoredDecisionsUnderFastForwardAndAs
 
   Fixture f(resumed);
   f.game();
+  EXPECT_TRUE(f.match().resumeCover().value()) << "covered from the start";
   f.scheduler.runUntilIdle();
   const auto& events = f.game().table.presenter.events;
   EXPECT_EQ(f.game().table.steps[4], "resetGameLog 1000 " + std::to_string(original.match.handNo));
@@ -213,15 +214,35 @@ TEST(TableScreenStateTest, ANewMatchDeletesTheSavedGameBeforeItsFirstSaveAndDrop
   f.game();
   f.scheduler.runDue();
   ASSERT_EQ(f.game().table.human.asked.size(), 1u);  // thinking for 500 ms
+  const std::shared_ptr<int> live = f.game().table.human.liveQuestions;
+  ASSERT_EQ(*live, 1);
 
   f.screen->startNewMatch();
   EXPECT_EQ(f.saved.changes.back(), "remove");
   EXPECT_EQ(f.screen->latestSnapshot(), std::nullopt);
   f.game();
   f.scheduler.runUntilIdle();
+  EXPECT_EQ(*live, 0) << "the dropped game's frames are destroyed";
   EXPECT_EQ(f.saved.changes, (std::vector<std::string>{"write", "remove", "write"}));
   EXPECT_EQ(f.savedGame()->matchSeed, 2000);
   EXPECT_EQ(f.game().table.steps[4], "resetGameLog 2000 0 forced");
+}
+
+TEST(TableScreenStateTest, AGameDroppedFromInsideItsOwnQuestionIsDestroyedOnTheNextTurn) {
+  Fixture f;
+  f.configure = [&f](FakeTableGame& g) {
+    if (f.clock == 1000) g.table.human.onAsk = [&f] { f.screen->startNewMatch(); };
+    g.table.human.holdWhen = [] { return true; };
+  };
+  f.game();
+  f.scheduler.runDue();
+  EXPECT_EQ(f.screen->game(), nullptr);
+  f.scheduler.runUntilIdle();
+  EXPECT_EQ(f.saved.changes, (std::vector<std::string>{"write", "remove"}));
+  f.game();
+  f.scheduler.runUntilIdle();
+  EXPECT_EQ(f.savedGame()->matchSeed, 2000);
+  EXPECT_EQ(f.game().table.human.asked.size(), 1u);
 }
 
 TEST(TableScreenStateTest, AFailedRunIsLoggedOnceAndEndsInItsOwnTask) {
