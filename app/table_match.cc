@@ -40,11 +40,15 @@ TableMatch::TableMatch(MatchTable& table, SettingsStore& settings, Scheduler& sc
 TableMatch::~TableMatch() { tasks_.cancelAll(); }
 
 Task<void> TableMatch::startMatch() {
+  // A game dropped while it loads builds no further.
   co_await sleepFor(scheduler_, Millis(0));
+  if (stopped_) co_return;
   table_.sizeFelt();
   table_.preloadSounds();
   co_await table_.loadCardArt();
+  if (stopped_) co_return;
   co_await table_.buildView();
+  if (stopped_) co_return;
 
   const bool fresh = !setup_.restoreSnapshot && setup_.storedDecisions.empty();
   const int dealCounterBase = setup_.restoreSnapshot ? setup_.restoreSnapshot->handNo : 0;
@@ -53,7 +57,10 @@ Task<void> TableMatch::startMatch() {
   presenter_ = &table_.createPresenter(!setup_.online);
 
   if (!setup_.online) {
-    if (aiUsesNeural(setup_.difficulty)) neuralClient_ = co_await table_.startNeuralWorker();
+    if (aiUsesNeural(setup_.difficulty)) {
+      neuralClient_ = co_await table_.startNeuralWorker();
+      if (stopped_) co_return;
+    }
     buildSeats();
     std::array<SeatPlayer*, 3> seats{};
     for (int s = 0; s < 3; ++s) seats[s] = wrappers_[s].get();

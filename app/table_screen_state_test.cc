@@ -219,13 +219,16 @@ TEST(TableScreenStateTest, ANewMatchDeletesTheSavedGameBeforeItsFirstSaveAndDrop
 
   f.screen->startNewMatch();
   EXPECT_EQ(f.saved.changes.back(), "remove");
+  // And one dropped before its loading step had its first turn.
+  f.game();
+  f.screen->startNewMatch();
   EXPECT_EQ(f.screen->latestSnapshot(), std::nullopt);
   f.game();
   f.scheduler.runUntilIdle();
   EXPECT_EQ(*live, 0) << "the dropped game's frames are destroyed";
-  EXPECT_EQ(f.saved.changes, (std::vector<std::string>{"write", "remove", "write"}));
-  EXPECT_EQ(f.savedGame()->matchSeed, 2000);
-  EXPECT_EQ(f.game().table.steps[4], "resetGameLog 2000 0 forced");
+  EXPECT_EQ(f.saved.changes, (std::vector<std::string>{"write", "remove", "remove", "write"}));
+  EXPECT_EQ(f.savedGame()->matchSeed, 3000);
+  EXPECT_EQ(f.game().table.steps[4], "resetGameLog 3000 0 forced");
 }
 
 TEST(TableScreenStateTest, AGameDroppedFromInsideItsOwnQuestionIsDestroyedOnTheNextTurn) {
