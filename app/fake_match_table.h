@@ -75,7 +75,8 @@ class FakeHumanQuestions : public HumanSeatQuestions {
       const Future<void> wait = held_->future();
       co_await wait;
     }
-    co_return co_await decide;
+    auto answer = co_await decide;
+    co_return answer;
   }
 
   Scheduler& scheduler_;

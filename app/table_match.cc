@@ -170,42 +170,50 @@ Task<void> TableMatch::beforeQuestion() {
 
 Task<AuctionCall> TableMatch::askBid(BidRequest request) {
   co_await beforeQuestion();
-  co_return co_await table_.questions().askBid(std::move(request));
+  auto answer = co_await table_.questions().askBid(std::move(request));
+  co_return answer;
 }
 
 Task<bool> TableMatch::askPlayOrGiveUp(DistributionRequest request) {
   co_await beforeQuestion();
-  co_return co_await table_.questions().askPlayOrGiveUp(std::move(request));
+  auto answer = co_await table_.questions().askPlayOrGiveUp(std::move(request));
+  co_return answer;
 }
 
 Task<bool> TableMatch::askPlayDark(HiddenGameRequest request) {
   co_await beforeQuestion();
-  co_return co_await table_.questions().askPlayDark(std::move(request));
+  auto answer = co_await table_.questions().askPlayDark(std::move(request));
+  co_return answer;
 }
 
 Task<bool> TableMatch::askUnhide(UnhideRequest request) {
   co_await beforeQuestion();
-  co_return co_await table_.questions().askUnhide(std::move(request));
+  auto answer = co_await table_.questions().askUnhide(std::move(request));
+  co_return answer;
 }
 
 Task<std::vector<CardGift>> TableMatch::askDistribution(DistributionRequest request) {
   co_await beforeQuestion();
-  co_return co_await table_.questions().askDistribution(std::move(request));
+  auto answer = co_await table_.questions().askDistribution(std::move(request));
+  co_return answer;
 }
 
 Task<std::optional<Points>> TableMatch::askFinalContract(RaiseRequest request) {
   co_await beforeQuestion();
-  co_return co_await table_.questions().askFinalContract(std::move(request));
+  auto answer = co_await table_.questions().askFinalContract(std::move(request));
+  co_return answer;
 }
 
 Task<CardPlay> TableMatch::requestCardPlay(PlayContext context) {
   co_await beforeQuestion();
-  co_return co_await table_.questions().requestCardPlay(std::move(context));
+  auto answer = co_await table_.questions().requestCardPlay(std::move(context));
+  co_return answer;
 }
 
 Task<bool> TableMatch::askClaim(ClaimRequest request) {
   co_await beforeQuestion();
-  co_return co_await table_.questions().askClaim(request);
+  auto answer = co_await table_.questions().askClaim(request);
+  co_return answer;
 }
 
 }  // namespace vellisar

@@ -194,7 +194,8 @@ TEST(TableScreenStateTest, UndoIsImpossibleAtTheFirstQuestionAndWhileTheSettingI
 TEST(TableScreenStateTest, AWonMatchDeletesTheSavedGame) {
   Fixture f;
   f.settings.setRules(Agreements{}.copyWith({.winningScore = 300}));
-  f.configure = [](FakeTableGame&) {};
+  // The player answers on a later turn, which keeps the stack short through the whole match.
+  f.configure = [](FakeTableGame& g) { g.table.human.delay = Millis(1); };
   f.game();
   f.scheduler.runUntilIdle();
   const auto& result = f.match().matchResult();
