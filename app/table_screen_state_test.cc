@@ -158,6 +158,12 @@ TEST(TableScreenStateTest, UndoAtTheThirdQuestionAsksTheSecondAgainAndTheDropped
   EXPECT_EQ(f.saved.changes.size(), changes);
   EXPECT_EQ(*f.screen->latestSnapshot(), snapshot);
   EXPECT_EQ(old.table.human.asked.size(), oldAsks);
+  // Nor do its hooks, whoever calls them.
+  old.match().setup().onSnapshot(MatchSnapshot{.handNo = 99});
+  old.match().setup().onDecision(old.match().initDecisionLog());
+  old.match().setup().onMatchEnd();
+  EXPECT_EQ(f.saved.changes.size(), changes);
+  EXPECT_EQ(*f.screen->latestSnapshot(), snapshot);
 
   f.game();
   f.scheduler.runUntilIdle();
