@@ -12,11 +12,16 @@ ctest --test-dir build -L unit --output-on-failure -j "$jobs"
 xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build -L gui --output-on-failure
 
 if [ "${VELLISAR_SKIP_SANITIZE:-0}" != 1 ]; then
-  # -O1 at least: awaiting chains rely on the compiler turning coroutine hand-overs into tail
-  # calls, which it does not do at -O0.
+  # Only the unit test programs: the GUI, the launcher and the tools add build time, not checks.
   cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELLISAR_WERROR=ON \
     -DVELLISAR_SANITIZE=address,undefined -DVELLISAR_BUILD_BENCH=OFF
-  cmake --build build-asan
-  ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-    ctest --test-dir build-asan -L unit --output-on-failure -j "$jobs"
+  cmake --build build-asan --target \
+    base_tests game_tests players_tests l10n_tests platform_tests app_tests launcher_tests
+  # Under the sanitizers gcc does not turn coroutine hand-overs into tail calls, so a match
+  # whose seats all answer at once nests deeply; give those runs a large stack.
+  (
+    ulimit -s 524288 2>/dev/null || ulimit -s "$(ulimit -Hs)" || true
+    ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+      ctest --test-dir build-asan -L unit --output-on-failure -j "$jobs"
+  )
 fi
