@@ -8,6 +8,7 @@
 #include "embedding/view.h"
 #include "launcher/plugins.h"
 #include "launcher/title_bar.h"
+#include "platform/data_directory.h"
 
 struct _MyApplication {
   GtkApplication parent_instance;
@@ -115,8 +116,9 @@ static void my_application_class_init(MyApplicationClass* klass) {
 static void my_application_init(MyApplication*) {}
 
 MyApplication* my_application_new() {
-  g_set_prgname(VELLISAR_APPLICATION_ID);
+  // A literal, so data() is terminated.
+  g_set_prgname(vellisar::kApplicationId.data());
   return MY_APPLICATION(g_object_new(my_application_get_type(), "application-id",
-                                     VELLISAR_APPLICATION_ID, "flags", G_APPLICATION_NON_UNIQUE,
-                                     nullptr));
+                                     vellisar::kApplicationId.data(), "flags",
+                                     G_APPLICATION_NON_UNIQUE, nullptr));
 }

@@ -3,8 +3,6 @@
 
 G_BEGIN_DECLS
 
-#define VELLISAR_APPLICATION_ID "net.vellisar.vellisar"
-
 G_DECLARE_FINAL_TYPE(MyApplication, my_application, MY, APPLICATION, GtkApplication)
 
 MyApplication* my_application_new(void);
