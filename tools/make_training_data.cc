@@ -1,0 +1,405 @@
+// Plays seeded headless deals between Hard heuristic seats and writes the training examples of
+// the Master level's three nets, encoded by the game's own encoders (tools/training_data.h has
+// the file layout; tools/README.md the way the files are used).
+//
+//   make_training_data --out DIR [--deals N] [--first D] [--seed S]
+//
+// Deal d, for d from D to D + N - 1, is fixed by S and d alone, so shards of one seed with
+// disjoint deal ranges can run side by side and add up to the same data as one long run. Each
+// deal is played seven times from the same cards: once with a normal auction, once with each seat
+// made declarer at the minimum bid (so weak hands are played out too, not only the hands that win
+// auctions), and once more with each seat as declarer discarding two random cards (kept hands the
+// planner would never keep, which the hand net is still asked about).
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <filesystem>
+#include <iostream>
+#include <optional>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/scheduler.h"
+#include "game/auction.h"
+#include "game/deal_controller.h"
+#include "game/lcg_random.h"
+#include "game/shuffle.h"
+#include "players/feature_encoders.h"
+#include "players/heuristic_player.h"
+#include "players/model_bundle.h"
+#include "players/neural_search.h"
+#include "testing/recording_presenter.h"
+#include "testing/task_runner.h"
+#include "tools/training_data.h"
+
+namespace vellisar {
+namespace {
+
+constexpr const char* kUsage =
+    "usage: make_training_data --out DIR [--deals N] [--first D] [--seed S]\n";
+
+// Hand targets: the declarer's points / 300, made (0 or 1).
+constexpr std::uint32_t kHandTargets = 2;
+// World targets: the values of seats s, s + 1, s + 2 / 300, then made (0 or 1).
+constexpr std::uint32_t kWorldTargets = 4;
+// Play target: the chosen move code.
+constexpr std::uint32_t kPlayTargets = 1;
+
+// How many contracts each hand is labelled with, from one play-out.
+constexpr int kContractsPerHand = 4;
+// Shares of the card decisions kept: consecutive positions of one deal say much the same.
+constexpr double kWorldShare = 0.3;
+constexpr double kPlayShare = 0.2;
+// The search's leaves lie at most three moves below a root with ten or more cards left.
+constexpr int kFewestWorldCards = 7;
+
+struct Outputs {
+  training::ExampleWriter hand;
+  training::ExampleWriter play;
+  training::ExampleWriter world;
+};
+
+// How one play-out of a deal is run.
+struct RunPlan {
+  std::optional<int> forcedDeclarer;  // none: the seats bid as they like
+  bool randomGifts = false;
+};
+
+// A world position waiting for the end of its deal to learn its values.
+struct PendingWorld {
+  std::vector<float> features;
+  int seat = 0;
+};
+
+SuitMasks masksOf(const std::vector<Card>& cards) {
+  SuitMasks masks{};
+  for (const Card& c : cards) masks[suitIndex(c.suit)] |= 1 << rankOrder(c.rank);
+  return masks;
+}
+
+// The complete position as the search would build it, with the true hands instead of sampled
+// ones.
+RolloutState positionOf(const PlayContext& context, const std::array<std::vector<Card>, 3>& hands) {
+  RolloutState state;
+  for (int s = 0; s < 3; ++s) state.hands[s] = masksOf(hands[s]);
+  state.rules = SimRules::fromAgreements(context.rules);
+  state.contract = static_cast<int>(context.contract);
+  state.declarer = context.declarerSeat;
+  for (int s = 0; s < 3; ++s) {
+    state.trickPoints[s] = static_cast<int>(context.trickPoints[s]);
+    state.marriagePoints[s] = static_cast<int>(context.marriagePoints[s]);
+  }
+  for (const TrickPlay& p : context.trick.plays) state.trickCards[p.seat] = p.card.code();
+  state.leader = context.trick.leader;
+  state.tricksDone = 8 - static_cast<int>(context.hand->size());
+  state.trump = context.trick.trump ? suitIndex(*context.trick.trump) : kNone;
+  state.trumpDeclarer = context.trumpDeclarerSeat.value_or(kNone);
+  return state;
+}
+
+// One seat of a play-out: a Hard heuristic player whose card decisions are recorded, with the
+// auction and the give-up question overridden when the plan forces a declarer.
+class RecordingSeat : public SeatPlayer {
+ public:
+  RecordingSeat(int seat, HeuristicPlayer& inner, const RunPlan& plan, std::mt19937_64& random,
+                std::vector<PendingWorld>& worlds, Outputs& out, std::uint32_t group)
+      : seat_(seat), inner_(inner), plan_(plan), random_(random), worlds_(worlds), out_(out),
+        group_(group) {}
+
+  void setController(const DealController* controller) { controller_ = controller; }
+  const std::vector<CardGift>& gifts() const { return gifts_; }
+
+  Task<AuctionCall> bid(BidRequest request) override {
+    if (!plan_.forcedDeclarer) co_return inner_.chooseBid(request);
+    // The forced declarer opens at the minimum bid; everybody else passes.
+    const bool opens = *plan_.forcedDeclarer == seat_ && request.currentHigh == 0;
+    co_return opens ? AuctionCall::bid(request.rules.minBid) : AuctionCall::passCall();
+  }
+  Task<bool> distribute(DistributionRequest request) override {
+    if (plan_.forcedDeclarer) co_return false;
+    const bool givesUp = inner_.widowPlan(request).giveUp;
+    co_return givesUp;
+  }
+  Task<bool> hiddenGame(HiddenGameRequest request) override {
+    if (plan_.forcedDeclarer) co_return false;
+    co_return inner_.chooseHiddenGame(request);
+  }
+  Task<bool> unhide(UnhideRequest request) override { co_return inner_.chooseUnhide(request); }
+  Task<std::vector<CardGift>> discard(DistributionRequest request) override {
+    if (plan_.randomGifts) {
+      std::vector<Card> cards = *request.hand;
+      std::shuffle(cards.begin(), cards.end(), random_);
+      gifts_ = {CardGift{cards[0], (seat_ + 1) % 3}, CardGift{cards[1], (seat_ + 2) % 3}};
+    } else {
+      gifts_ = inner_.chooseGifts(request);
+    }
+    co_return gifts_;
+  }
+  Task<std::optional<Points>> raise(RaiseRequest request) override {
+    // After random gifts the planner's plan is for other cards.
+    if (plan_.randomGifts) co_return std::nullopt;
+    co_return inner_.chooseRaise(request);
+  }
+  Task<CardPlay> play(PlayContext context) override {
+    const CardPlay chosen = inner_.choosePlay(context);
+    record(context, chosen);
+    co_return chosen;
+  }
+
+ private:
+  void record(const PlayContext& context, const CardPlay& chosen) {
+    std::uniform_real_distribution<double> share(0.0, 1.0);
+    const auto& hands = controller_->hands();
+    const int cardsLeft =
+        static_cast<int>(hands[0].size() + hands[1].size() + hands[2].size());
+    if (cardsLeft >= kFewestWorldCards && share(random_) < kWorldShare) {
+      const RolloutState position = positionOf(context, hands);
+      PendingWorld pending{std::vector<float>(kWorldFeatureCount), seat_};
+      FeatureWriter writer = FeatureWriter::cleared(pending.features);
+      WorldEncoder::encode(writer, seat_, position);
+      worlds_.push_back(std::move(pending));
+    }
+    if (share(random_) < kPlayShare) {
+      const std::vector<int> codes = legalMoveCodes(context);
+      std::uint64_t legal = 0;
+      std::optional<int> label;
+      for (int code : codes) {
+        legal |= std::uint64_t{1} << code;
+        if (code % 24 == chosen.card.code()) label = code;
+      }
+      if (!label) return;
+      std::vector<float> features(kPlayFeatureCount);
+      FeatureWriter writer = FeatureWriter::cleared(features);
+      PlayEncoder::encode(writer, context);
+      const float target = static_cast<float>(*label);
+      out_.play.write(group_, features, std::span<const float>(&target, 1), legal);
+    }
+  }
+
+  int seat_;
+  HeuristicPlayer& inner_;
+  const RunPlan& plan_;
+  std::mt19937_64& random_;
+  std::vector<PendingWorld>& worlds_;
+  Outputs& out_;
+  std::uint32_t group_;
+  const DealController* controller_ = nullptr;
+  std::vector<CardGift> gifts_;
+};
+
+// The contract ceiling the Master's bidding scans up to for these cards.
+Points contractCeiling(const std::vector<Card>& cards, const Agreements& rules) {
+  if (rules.allowBiddingWithoutMarriage) return 400;
+  const Points marriages = marriagePointsInHand(cards);
+  return marriages > 0 ? marriages + 120 : rules.maxBidWithoutMarriage;
+}
+
+std::optional<Suit> highestMarriage(const std::vector<Card>& cards) {
+  std::optional<Suit> best;
+  for (Suit s : marriageSuitsInHand(cards)) {
+    if (!best || marriageValue(s) > marriageValue(*best)) best = s;
+  }
+  return best;
+}
+
+struct DealFrame {
+  std::uint32_t group = 0;
+  Agreements rules;
+  std::array<Points, 3> scores{};
+};
+
+// Labels one hand with the points its declarer took, for several contracts.
+void writeHandExamples(const DealFrame& frame, int declarer, const std::vector<Card>& cards,
+                       bool beforeWidow, Points taken, std::mt19937_64& random, Outputs& out) {
+  const Agreements& rules = frame.rules;
+  const Points ceiling = std::max(rules.minBid, contractCeiling(cards, rules));
+  const auto steps = static_cast<int>((ceiling - rules.minBid) / rules.bidIncrement);
+  std::uniform_int_distribution<int> step(0, steps);
+  std::vector<float> features(kHandFeatureCount);
+  auto write = [&](Points contract, Points high, bool hidden) {
+    HandFeatures h;
+    h.marriageSuit = highestMarriage(cards);
+    h.contract = contract;
+    h.currentHigh = high;
+    h.declarerSeat = declarer;
+    h.hand = cards;
+    h.hiddenGame = hidden;
+    h.rules = rules;
+    h.runningScores = frame.scores;
+    h.seat = declarer;
+    FeatureWriter writer = FeatureWriter::cleared(features);
+    HandEncoder::encode(writer, h);
+    const std::array<float, kHandTargets> targets{static_cast<float>(taken) / 300.0f,
+                                                  taken >= contract ? 1.0f : 0.0f};
+    out.hand.write(frame.group, features, targets);
+  };
+  for (int k = 0; k < kContractsPerHand; ++k) {
+    const Points contract = rules.minBid + step(random) * rules.bidIncrement;
+    // Before the widow the bidder is asked under whatever bid stands; after it, high = contract.
+    Points high = contract;
+    if (beforeWidow) {
+      std::uniform_int_distribution<int> standing(-4, 8);
+      const int s = standing(random);
+      high = s < 0 ? 0 : rules.minBid + s * rules.bidIncrement;
+    }
+    write(contract, high, false);
+  }
+  // The hidden game: before the widow at its fixed contract over the auction's bid, after it (the
+  // unhide question) from that contract upwards.
+  std::uniform_int_distribution<int> under(0, 3);
+  if (beforeWidow) {
+    write(kHiddenGameContract, rules.minBid + under(random) * rules.bidIncrement, true);
+  } else {
+    const Points c = std::max(kHiddenGameContract, rules.minBid + step(random) * rules.bidIncrement);
+    write(c, c, true);
+  }
+}
+
+// Plays one deal under the plan and writes what it teaches.
+void playOut(const Deal& deal, const DealFrame& frame, int firstBidder, const RunPlan& plan,
+             std::uint64_t seed, std::mt19937_64& random, Outputs& out) {
+  std::array<HeuristicPlayer, 3> inner{
+      HeuristicPlayer(2, 0, LcgRandom(seatSeed(seed, 1))),
+      HeuristicPlayer(2, 1, LcgRandom(seatSeed(seed, 2))),
+      HeuristicPlayer(2, 2, LcgRandom(seatSeed(seed, 3)))};
+  std::vector<PendingWorld> worlds;
+  std::array<RecordingSeat, 3> seats{
+      RecordingSeat(0, inner[0], plan, random, worlds, out, frame.group),
+      RecordingSeat(1, inner[1], plan, random, worlds, out, frame.group),
+      RecordingSeat(2, inner[2], plan, random, worlds, out, frame.group)};
+
+  VirtualScheduler clock;
+  testing::RecordingPresenter presenter;
+  DealSetup setup;
+  setup.seats = {&seats[0], &seats[1], &seats[2]};
+  setup.deal = deal;
+  setup.firstBidder = plan.forcedDeclarer.value_or(firstBidder);
+  setup.presenter = &presenter;
+  setup.rules = frame.rules;
+  setup.runningScores = frame.scores;
+  DealController controller(setup);
+  for (auto& s : seats) s.setController(&controller);
+  const DealOutcome outcome = testing::runTask(controller.run(), clock);
+  if (!outcome.points) return;  // redealt or given up: nothing was played
+
+  const int declarer = outcome.declarerSeat;
+  std::array<Points, 3> taken{};
+  for (int s = 0; s < 3; ++s)
+    taken[s] = outcome.points->trickPoints[s] + outcome.points->marriagePoints[s];
+  const bool made = taken[declarer] >= outcome.contract;
+
+  for (const PendingWorld& w : worlds) {
+    std::array<float, kWorldTargets> targets{};
+    for (int j = 0; j < 3; ++j) {
+      const int t = (w.seat + j) % 3;
+      // The search's terminal values: the declarer's contract won or lost, the others' points.
+      const Points value = t == declarer ? (made ? outcome.contract : -outcome.contract) : taken[t];
+      targets[j] = static_cast<float>(value) / 300.0f;
+    }
+    targets[3] = made ? 1.0f : 0.0f;
+    out.world.write(frame.group, w.features, targets);
+  }
+
+  std::vector<Card> ten = deal.hands[declarer];
+  ten.insert(ten.end(), deal.widow.begin(), deal.widow.end());
+  std::vector<Card> kept;
+  for (const Card& c : ten) {
+    const auto& gifts = seats[declarer].gifts();
+    if (std::none_of(gifts.begin(), gifts.end(), [&](const CardGift& g) { return g.card == c; }))
+      kept.push_back(c);
+  }
+  if (kept.size() != 8) return;
+  // After random gifts the seven cards were not what the declarer went on to play.
+  if (!plan.randomGifts)
+    writeHandExamples(frame, declarer, deal.hands[declarer], true, taken[declarer], random, out);
+  writeHandExamples(frame, declarer, kept, false, taken[declarer], random, out);
+}
+
+void makeDeal(std::uint64_t seed, std::uint64_t d, Outputs& out) {
+  const std::uint64_t dealSeed = seed * 1000003u + d;
+  std::mt19937_64 random(dealSeed);
+  LcgRandom deckRandom(dealSeed * 2654435761u);
+  DealFrame frame;
+  frame.group = static_cast<std::uint32_t>(d);
+  std::vector<Card> deck = newDeck();
+  Deal deal;
+  for (int tries = 0; tries < 100; ++tries) {
+    deck = shuffleCards(deck, deckRandom);
+    deal = Deal::fromDeck(deck);
+    if (isAcceptableDeal(deal, frame.rules)) break;
+  }
+  // Match scores as they stand through a match, short of the barrel.
+  std::uniform_int_distribution<int> score(-20, 170);
+  for (auto& s : frame.scores) s = score(random) * 5;
+  const int firstBidder = static_cast<int>(d % 3);
+
+  playOut(deal, frame, firstBidder, RunPlan{}, dealSeed, random, out);
+  for (int s = 0; s < 3; ++s)
+    playOut(deal, frame, firstBidder, RunPlan{s, false}, dealSeed + 1 + s, random, out);
+  for (int s = 0; s < 3; ++s)
+    playOut(deal, frame, firstBidder, RunPlan{s, true}, dealSeed + 4 + s, random, out);
+}
+
+std::optional<std::uint64_t> parseCount(const std::string& text) {
+  if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos ||
+      text.size() > 18) {
+    return std::nullopt;
+  }
+  return std::stoull(text);
+}
+
+int run(int argc, char** argv) {
+  std::string dir;
+  std::uint64_t deals = 1000, first = 0, seed = 1;
+  for (int i = 1; i + 1 < argc; i += 2) {
+    const std::string arg = argv[i];
+    const std::string value = argv[i + 1];
+    if (arg == "--out") {
+      dir = value;
+      continue;
+    }
+    const auto n = parseCount(value);
+    if (!n) {
+      std::cerr << "bad number: " << value << "\n" << kUsage;
+      return 2;
+    }
+    if (arg == "--deals") {
+      deals = *n;
+    } else if (arg == "--first") {
+      first = *n;
+    } else if (arg == "--seed") {
+      seed = *n;
+    } else {
+      std::cerr << kUsage;
+      return 2;
+    }
+  }
+  if (dir.empty() || argc % 2 == 0) {
+    std::cerr << kUsage;
+    return 2;
+  }
+  std::filesystem::create_directories(dir);
+  const std::string suffix = "-s" + std::to_string(seed) + "-d" + std::to_string(first) + ".vtd";
+  Outputs out{
+      training::ExampleWriter(dir + "/hand" + suffix, kHandFeatureCount, kHandTargets),
+      training::ExampleWriter(dir + "/play" + suffix, kPlayFeatureCount, kPlayTargets),
+      training::ExampleWriter(dir + "/world" + suffix, kWorldFeatureCount, kWorldTargets)};
+  int failures = 0;
+  for (std::uint64_t d = first; d < first + deals; ++d) {
+    try {
+      makeDeal(seed, d, out);
+    } catch (const std::exception& e) {
+      std::cerr << "deal " << d << ": " << e.what() << "\n";
+      ++failures;
+    }
+  }
+  std::cout << "deals " << deals << " hand " << out.hand.count() << " play " << out.play.count()
+            << " world " << out.world.count() << " failed " << failures << "\n";
+  return failures == 0 ? 0 : 1;
+}
+
+}  // namespace
+}  // namespace vellisar
+
+int main(int argc, char** argv) { return vellisar::run(argc, argv); }
