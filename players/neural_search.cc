@@ -185,8 +185,10 @@ SearchResult NeuralSearch::search(const PlayContext& context, const SearchSettin
   };
   std::vector<Tally> tallies;  // in the order the moves were first seen
   bool counted = false;
+  int searched = 0;
   for (int j = 0; j < worlds; ++j) {
     if (j > 0 && std::chrono::steady_clock::now() - start >= settings.timeBudget) break;
+    if (settings.shouldStop && settings.shouldStop()) break;
     SeatMasks hands = sampler.sample(rng_);
     for (int draws = 1; draws < kPlausibleDraws && !isPlausibleWorld(hands, context); ++draws) {
       hands = sampler.sample(rng_);
@@ -221,6 +223,7 @@ SearchResult NeuralSearch::search(const PlayContext& context, const SearchSettin
       ++it->count;
     }
     counted = true;
+    ++searched;
   }
 
   const auto priorOf = [&prior](int move) -> double {
@@ -230,6 +233,7 @@ SearchResult NeuralSearch::search(const PlayContext& context, const SearchSettin
     return 0;
   };
   SearchResult result;
+  result.worldsSearched = searched;
   if (counted) {
     double bestScore = 0;
     bool any = false;

@@ -1,6 +1,7 @@
 #pragma once
 #include <array>
 #include <chrono>
+#include <functional>
 #include <map>
 #include <optional>
 #include <utility>
@@ -32,11 +33,14 @@ struct SearchSettings {
   int depthCap = 3;
   // With this many cards or fewer left in all hands the lookahead plays the deal out.
   int exactThreshold = 9;
+  // Asked between worlds; true ends the search with what it has.
+  std::function<bool()> shouldStop{};
 };
 
 struct SearchResult {
   int move = 0;
   std::map<int, double> values;  // mean value by move code over the searched worlds
+  int worldsSearched = 0;
 };
 
 // Values by absolute seat, in points.

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "players/model_writer.h"
+#include "players/model_fixtures.h"
 #include "players/play_test_support.h"
 #include "testing/card_text.h"
 
@@ -16,6 +16,7 @@ namespace {
 
 using testing::card;
 using testing::cards;
+using testing::constantNet;
 using testing::playQuestion;
 
 constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
@@ -23,15 +24,6 @@ constexpr float kInf = std::numeric_limits<float>::infinity();
 constexpr auto kForever = std::chrono::hours(1);
 
 int code(std::string_view text) { return card(text).code(); }
-
-// A net that ignores its input and answers its biases.
-std::vector<std::uint8_t> constantNet(std::uint32_t inputs, std::vector<float> biases) {
-  const auto outputs = static_cast<std::uint32_t>(biases.size());
-  std::vector<DenseLayer> layers;
-  layers.emplace_back(inputs, outputs, std::vector<float>(std::size_t{inputs} * outputs, 0.0f),
-                      std::move(biases), Activation::linear, false, false);
-  return writeModelFile(NeuralNet(std::move(layers)));
-}
 
 ModelBundle bundle(std::vector<float> playLogits = std::vector<float>(kPlayOutputCount, 0.0f),
                    std::optional<std::vector<float>> worldOutputs = std::nullopt) {
