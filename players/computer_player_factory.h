@@ -11,9 +11,8 @@ namespace vellisar {
 class NeuralWorkerClient;
 
 // A computer seat of the match: a heuristic player of the difficulty's level and the given play
-// style, its generator seeded with the low 32 bits of `seed`. With a running neural worker the
-// Master level plays through it instead; that player comes with the worker, so a client here is
-// refused until then.
+// style, its generator seeded with the low 32 bits of `seed`. With a running neural worker it is
+// a Master player over that worker instead, and the play style is not used.
 std::unique_ptr<SeatPlayer> createComputerPlayer(AiDifficulty difficulty,
                                                  NeuralWorkerClient* neuralClient, uint64_t seed,
                                                  int playStyle);
