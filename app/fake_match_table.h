@@ -95,6 +95,8 @@ class FakeMatchTable : public MatchTable {
   FakeHumanQuestions human;
   // Runs at applySeatNames: the seats and the runner exist, the run has not started.
   std::function<void()> onSeatNames;
+  // Starts the neural worker when set; without it no worker runs.
+  std::function<Task<std::unique_ptr<NeuralWorkerClient>>()> neuralWorker;
 
   void sizeFelt() override { steps.push_back("sizeFelt"); }
   void preloadSounds() override { steps.push_back("preloadSounds"); }
@@ -125,6 +127,12 @@ class FakeMatchTable : public MatchTable {
   void listenToSettings() override { steps.push_back("listenToSettings"); }
   void clearSeatHighlight() override { steps.push_back("clearSeatHighlight"); }
   HumanSeatQuestions& questions() override { return human; }
+  Task<std::unique_ptr<NeuralWorkerClient>> startNeuralWorker() override {
+    steps.push_back("startNeuralWorker");
+    if (!neuralWorker) co_return nullptr;
+    std::unique_ptr<NeuralWorkerClient> client = co_await neuralWorker();
+    co_return client;
+  }
 };
 
 // A table game as the engine would mount it: its loading step starts at once.

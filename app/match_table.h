@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 #include "base/task.h"
@@ -38,8 +39,9 @@ class MatchTable {
   virtual void clearSeatHighlight() = 0;
   // The table's prompts for seat 0.
   virtual HumanSeatQuestions& questions() = 0;
-  // The client of the neural worker, owned by the table, or null when it cannot start.
-  virtual Task<NeuralWorkerClient*> startNeuralWorker() { co_return nullptr; }
+  // Starts the neural worker over the bundle's model assets; null when it cannot start. The
+  // table game owns the client and disposes it when it stops.
+  virtual Task<std::unique_ptr<NeuralWorkerClient>> startNeuralWorker() { co_return nullptr; }
 };
 
 }  // namespace vellisar

@@ -58,7 +58,8 @@ Task<void> TableMatch::startMatch() {
 
   if (!setup_.online) {
     if (aiUsesNeural(setup_.difficulty)) {
-      neuralClient_ = co_await table_.startNeuralWorker();
+      std::unique_ptr<NeuralWorkerClient> client = co_await table_.startNeuralWorker();
+      neuralClient_ = std::move(client);
       if (stopped_) co_return;
     }
     buildSeats();
@@ -89,8 +90,8 @@ void TableMatch::buildSeats() {
   const int level = aiLevel(setup_.difficulty);
   human_ = std::make_unique<HumanSeatPlayer>(
       *this, HeuristicPlayer(level, 0, LcgRandom(seatSeed(seed, 1))));
-  computers_[0] = createComputerPlayer(setup_.difficulty, neuralClient_, seatSeed(seed, 2), 1);
-  computers_[1] = createComputerPlayer(setup_.difficulty, neuralClient_, seatSeed(seed, 3), 2);
+  computers_[0] = createComputerPlayer(setup_.difficulty, neuralClient_.get(), seatSeed(seed, 2), 1);
+  computers_[1] = createComputerPlayer(setup_.difficulty, neuralClient_.get(), seatSeed(seed, 3), 2);
   const std::array<SeatPlayer*, 3> inner{human_.get(), computers_[0].get(), computers_[1].get()};
 
   DecisionLog& log = initDecisionLog();
@@ -161,6 +162,8 @@ void TableMatch::stop() {
   if (stopped_) return;
   settings_.setFastForward(false);
   stopped_ = true;
+  // A Master card waiting on the worker then waits like any other question of a stopped game.
+  if (neuralClient_) neuralClient_->dispose();
 }
 
 Task<void> TableMatch::beforeQuestion() {

@@ -24,6 +24,7 @@
 #include "game/match_state.h"
 #include "game/replay_cursor.h"
 #include "players/human_seat_player.h"
+#include "players/neural_worker.h"
 
 namespace vellisar {
 
@@ -96,6 +97,7 @@ class TableMatch : public HumanSeatQuestions {
   const TableMatchSetup& setup() const { return setup_; }
   HumanSeatPlayer* humanSeat() { return human_.get(); }
   SeatPlayer* computerSeat(int seat) { return computers_[seat - 1].get(); }
+  NeuralWorkerClient* neuralClient() { return neuralClient_.get(); }
   MatchRunner* runner() { return runner_.get(); }
   const ReplayCursor* replayCursor() const { return cursor_.get(); }
   const std::optional<MatchResult>& matchResult() const { return result_; }
@@ -122,7 +124,7 @@ class TableMatch : public HumanSeatQuestions {
 
   std::optional<DecisionLog> log_;
   std::unique_ptr<ReplayCursor> cursor_;
-  NeuralWorkerClient* neuralClient_ = nullptr;
+  std::unique_ptr<NeuralWorkerClient> neuralClient_;
   std::unique_ptr<HumanSeatPlayer> human_;
   std::array<std::unique_ptr<SeatPlayer>, 2> computers_;
   std::array<std::unique_ptr<SeatPlayer>, 3> wrappers_;

@@ -4,6 +4,8 @@
 
 #include "app/fake_match_table.h"
 #include "players/heuristic_player.h"
+#include "players/model_fixtures.h"
+#include "players/neural_player.h"
 #include "testing/memory_key_value_store.h"
 
 namespace vellisar {
@@ -93,6 +95,36 @@ TEST(TableMatchTest, MasterWithoutARunningWorkerPlaysHeuristicSeatsOfTheHardLeve
     ASSERT_NE(computer, nullptr);
     EXPECT_EQ(computer->level(), 2);
   }
+}
+
+TEST(TableMatchTest, MasterWithARunningWorkerPlaysMasterSeatsAndStoppingEndsTheWorker) {
+  Fixture f;
+  auto& game = f.start({.seed = 1000, .difficulty = AiDifficulty::master});
+  game.table.neuralWorker = [&f]() {
+    const auto loader = [](const std::string& path) -> std::optional<std::vector<uint8_t>> {
+      if (path == kPlayModelAsset)
+        return testing::constantNet(kPlayFeatureCount, std::vector<float>(kPlayOutputCount, 0));
+      if (path == kHandModelAsset) return testing::constantNet(kHandFeatureCount, {0, 1});
+      return std::nullopt;
+    };
+    return startNeuralWorker(f.scheduler, loader);
+  };
+  game.table.human.holdWhen = [] { return true; };
+  // The worker announces itself through the main context; the match runs on virtual time.
+  const gint64 end = g_get_monotonic_time() + 10'000'000;
+  while (!game.table.human.holding() && g_get_monotonic_time() < end) {
+    f.scheduler.runDue();
+    g_main_context_iteration(nullptr, FALSE);
+  }
+  ASSERT_TRUE(game.table.human.holding());
+  ASSERT_NE(game.match().neuralClient(), nullptr);
+  for (int s = 1; s < 3; ++s)
+    EXPECT_NE(dynamic_cast<MasterPlayer*>(game.match().computerSeat(s)), nullptr) << s;
+
+  NeuralWorkerClient* client = game.match().neuralClient();
+  game.match().stop();
+  EXPECT_TRUE(client->disposed());
+  EXPECT_TRUE(client->waitForWorkerExit(std::chrono::seconds(10)));
 }
 
 TEST(TableMatchTest, AnOnlineTableBuildsNoMatchAndAlwaysStartsAFreshLog) {
