@@ -1,14 +1,27 @@
 // The heuristic seats answer on the main thread, so their cost is what a player waits for: whole
 // matches of three Hard seats, and the slowest single card decision of a Hard seat, whose worst
-// case is a deliberate search over many worlds.
+// case is a deliberate search over many worlds. A Master card is searched in the worker: what the
+// table waits for is the round trip of one request, and what the budget buys is how many of the
+// 48 worlds the search gets through.
 #include <benchmark/benchmark.h>
+#include <glib.h>
 
 #include <algorithm>
 #include <chrono>
 #include <ctime>
+#include <map>
+#include <memory>
 
+#include "base/spawn.h"
+#include "game/shuffle.h"
 #include "players/heuristic_match.h"
 #include "players/match_test_support.h"
+#include "players/model_writer.h"
+#include "players/neural_player.h"
+#include "players/neural_worker.h"
+#include "players/play_test_support.h"
+#include "players/random_net.h"
+#include "testing/glib_task_runner.h"
 
 namespace vellisar {
 namespace {
@@ -104,6 +117,98 @@ void BM_HardSlowestCardDecision(benchmark::State& state) {
   state.counters["decisions"] = static_cast<double>(decisions);
 }
 BENCHMARK(BM_HardSlowestCardDecision)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// Nets of the widths a shipped model may have, with seeded weights.
+std::map<std::string, std::vector<std::uint8_t>> benchModels() {
+  std::map<std::string, std::vector<std::uint8_t>> models;
+  models[kPlayModelAsset] =
+      writeModelFile(randomNet({kPlayFeatureCount, 256, 128, kPlayOutputCount}, true, 1));
+  models[kHandModelAsset] =
+      writeModelFile(randomNet({kHandFeatureCount, 128, 64, kHandOutputCount}, true, 2));
+  models[kWorldModelAsset] =
+      writeModelFile(randomNet({kWorldFeatureCount, 256, 128, kWorldOutputCount}, true, 3));
+  return models;
+}
+
+// Seat 0 leads with `handSize` cards of a seeded deal; the others hold as many, the rest is gone.
+PlayContext leadPosition(int handSize, uint64_t seed) {
+  LcgRandom rng(static_cast<uint32_t>(seed));
+  const std::vector<Card> deck = shuffleCards(newDeck(), rng);
+  const std::vector<Card> hand(deck.begin(), deck.begin() + handSize);
+  const std::vector<Card> gone(deck.begin() + 3 * handSize, deck.end());
+  PlayContext c = testing::playQuestion(0, hand, Trick{0, std::nullopt, {}},
+                                        {handSize, handSize, handSize}, gone);
+  c.contract = 120;
+  c.declarerSeat = 0;
+  return c;
+}
+
+// state.range(0) is the hand size: 8 gets the 150 ms budget, 6 the 350 ms and 4 the 600 ms one.
+void BM_MasterWorkerRoundTrip(benchmark::State& state) {
+  const int handSize = static_cast<int>(state.range(0));
+  const Millis budget = masterThinkBudget(static_cast<std::size_t>(handSize));
+  GlibScheduler clock;
+  auto models = benchModels();
+  const ModelAssetLoader loader = [&models](const std::string& path) {
+    return std::optional<std::vector<std::uint8_t>>(models.at(path));
+  };
+  std::unique_ptr<NeuralWorkerClient> client =
+      testing::runTaskOnMainContext(startNeuralWorker(clock, loader));
+  if (!client) {
+    state.SkipWithError("the worker did not start");
+    return;
+  }
+  uint64_t seed = 1;
+  for (auto _ : state) {
+    const PlayContext c = leadPosition(handSize, seed++);
+    const int move = testing::runTaskOnMainContext(client->request(encodeWorkerRequest(c, budget)));
+    benchmark::DoNotOptimize(move);
+  }
+  client->dispose();
+  client->waitForWorkerExit(std::chrono::seconds(10));
+  state.counters["budget_ms"] = static_cast<double>(budget.count());
+}
+BENCHMARK(BM_MasterWorkerRoundTrip)
+    ->Arg(8)
+    ->Arg(6)
+    ->Arg(4)
+    ->Iterations(20)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
+
+// The same search as the worker's, in this thread, counting the worlds it got through.
+void BM_MasterSearchWorlds(benchmark::State& state) {
+  const int handSize = static_cast<int>(state.range(0));
+  auto models = benchModels();
+  ModelBundle bundle =
+      ModelBundle::load(models.at(kHandModelAsset), models.at(kPlayModelAsset),
+                        std::span<const std::uint8_t>(models.at(kWorldModelAsset)));
+  WorldNetEstimator estimator(*bundle.world());
+  LcgRandom rng(20260713);
+  NeuralSearch search(bundle, estimator, rng);
+  SearchSettings settings;
+  settings.timeBudget = masterThinkBudget(static_cast<std::size_t>(handSize));
+  settings.maxWorlds = kWorkerMaxWorlds;
+  int64_t searches = 0;
+  int64_t full = 0;
+  int64_t worlds = 0;
+  uint64_t seed = 1;
+  for (auto _ : state) {
+    const SearchResult r = search.search(leadPosition(handSize, seed++), settings);
+    ++searches;
+    worlds += r.worldsSearched;
+    if (r.worldsSearched == kWorkerMaxWorlds) ++full;
+  }
+  state.counters["all_48_worlds_share"] = static_cast<double>(full) / static_cast<double>(searches);
+  state.counters["mean_worlds"] = static_cast<double>(worlds) / static_cast<double>(searches);
+}
+BENCHMARK(BM_MasterSearchWorlds)
+    ->Arg(8)
+    ->Arg(6)
+    ->Arg(4)
+    ->Iterations(20)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vellisar
