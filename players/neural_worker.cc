@@ -196,6 +196,11 @@ PlayContext decodeWorkerRequest(const json& state) {
 // --- the worker -------------------------------------------------------------------------------
 
 void neuralWorkerMain(WorkerContext& context, WorkerMessage start) {
+  serveNeuralRequests(context, std::move(start), nullptr);
+}
+
+void serveNeuralRequests(WorkerContext& context, WorkerMessage start,
+                         const std::function<void(const SearchResult&)>& onSearched) {
   if (start.ports.size() != 1) throw ProtocolException("worker start lacks its reply port");
   const SendPort reply = start.ports[0];
   const auto play = bytesOf(start.value, "play");
@@ -231,6 +236,7 @@ void neuralWorkerMain(WorkerContext& context, WorkerMessage start) {
     settings.shouldStop = [&context] { return context.shouldStop(); };
     const SearchResult result = search.search(playContext, settings);
     if (context.shouldStop()) return;
+    if (onSearched) onSearched(result);
     reply.send(WorkerMessage::ofValue(json::array({id, result.move})));
   }
 }

@@ -16,6 +16,7 @@
 #include "base/worker.h"
 #include "game/decision_requests.h"
 #include "players/model_bundle.h"
+#include "players/neural_search.h"
 
 namespace vellisar {
 
@@ -98,6 +99,10 @@ Task<std::unique_ptr<NeuralWorkerClient>> startNeuralWorker(Scheduler& scheduler
 
 // The worker's entry: searches every request it is sent, one at a time, until it is ended.
 void neuralWorkerMain(WorkerContext& context, WorkerMessage start);
+// The same, telling `onSearched` (in the worker thread) of every search before its reply; for
+// measuring tools.
+void serveNeuralRequests(WorkerContext& context, WorkerMessage start,
+                         const std::function<void(const SearchResult&)>& onSearched);
 
 // The state a card search needs, as plain values, and back. Decoding checks every key and
 // type and throws on anything malformed.

@@ -1,14 +1,24 @@
-// Plays seeded matches between heuristic seats of chosen levels and prints what each seat won as
+// Plays seeded matches between computer seats of chosen levels and prints what each seat won as
 // JSON, so a change of the players can be judged by its results over many matches.
 //
-//   ladder --levels hard,normal,normal --matches 1000 [--seed 1]
+//   ladder --levels master,hard,hard --matches 1000 [--seed 1] [--jobs 4] [--assets assets]
 //
 // Match i uses seed (seed + i). A match the engine stops (an illegal bid, gift or card) counts as
-// an engine error and adds nothing to the seats.
+// an engine error and adds nothing to the seats. Master seats play through the background worker
+// over the model files under the assets directory, one worker per job, on the real clock; their
+// think time per card and how many searches got through all their worlds are reported too.
+// Jobs are separate processes, each playing every J-th match.
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <exception>
 #include <iostream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <sstream>
@@ -16,19 +26,30 @@
 #include <vector>
 
 #include "game/ai_difficulty.h"
+#include "platform/asset_store.h"
+#include "players/computer_player_factory.h"
 #include "players/heuristic_match.h"
 #include "players/match_test_support.h"
+#include "players/neural_player.h"
+#include "players/neural_worker.h"
+#include "testing/glib_task_runner.h"
 
 namespace vellisar {
 namespace {
 
+using nlohmann::ordered_json;
+
 constexpr const char* kUsage =
-    "usage: ladder --levels L0,L1,L2 [--matches N] [--seed S]\n"
-    "  levels: easy, normal or hard, one per seat\n";
+    "usage: ladder --levels L0,L1,L2 [--matches N] [--seed S] [--jobs J] [--assets DIR]\n"
+    "  levels: easy, normal, hard or master, one per seat\n"
+    "  assets: the directory holding models/ (default: assets)\n";
+
+constexpr int kMasterLevel = 3;
+constexpr const char* kLevelNames[] = {"easy", "normal", "hard", "master"};
 
 std::optional<int> levelOf(const std::string& name) {
-  for (AiDifficulty d : {AiDifficulty::easy, AiDifficulty::normal, AiDifficulty::hard}) {
-    if (kAiDifficultyNames.nameOf(d) == name) return aiLevel(d);
+  for (int level = 0; level <= kMasterLevel; ++level) {
+    if (name == kLevelNames[level]) return level;
   }
   return std::nullopt;
 }
@@ -62,31 +83,217 @@ struct Tally {
   int64_t withoutWinner = 0;
   int64_t deals = 0;
   std::vector<std::string> errors;
+  int64_t masterCards = 0;
+  double masterThinkMicros = 0;
+  int64_t searches = 0;
+  int64_t fullSearches = 0;
+  bool workerStopped = false;
+
+  ordered_json toJson() const {
+    return {{"wins", wins},
+            {"scoreSums", scoreSums},
+            {"played", played},
+            {"withoutWinner", withoutWinner},
+            {"deals", deals},
+            {"errors", errors},
+            {"masterCards", masterCards},
+            {"masterThinkMicros", masterThinkMicros},
+            {"searches", searches},
+            {"fullSearches", fullSearches},
+            {"workerStopped", workerStopped}};
+  }
+  void add(const ordered_json& j) {
+    for (int s = 0; s < 3; ++s) {
+      wins[s] += j.at("wins")[s].get<int64_t>();
+      scoreSums[s] += j.at("scoreSums")[s].get<int64_t>();
+    }
+    played += j.at("played").get<int64_t>();
+    withoutWinner += j.at("withoutWinner").get<int64_t>();
+    deals += j.at("deals").get<int64_t>();
+    for (const auto& e : j.at("errors")) errors.push_back(e.get<std::string>());
+    masterCards += j.at("masterCards").get<int64_t>();
+    masterThinkMicros += j.at("masterThinkMicros").get<double>();
+    searches += j.at("searches").get<int64_t>();
+    fullSearches += j.at("fullSearches").get<int64_t>();
+    workerStopped = workerStopped || j.at("workerStopped").get<bool>();
+  }
 };
 
-void playOne(const std::array<int, 3>& levels, uint64_t seed, Tally& tally) {
-  auto seats = makeHeuristicSeats(levels, seed);
+// Counted in the worker thread.
+std::atomic<int64_t> gSearches{0};
+std::atomic<int64_t> gFullSearches{0};
+
+void countingWorker(WorkerContext& context, WorkerMessage start) {
+  serveNeuralRequests(context, std::move(start), [](const SearchResult& r) {
+    ++gSearches;
+    if (r.worldsSearched == kWorkerMaxWorlds) ++gFullSearches;
+  });
+}
+
+// A Master seat whose cards are timed from question to answer, as the table would wait.
+class TimedMasterSeat : public SeatPlayer {
+ public:
+  TimedMasterSeat(std::unique_ptr<SeatPlayer> inner, Tally& tally)
+      : inner_(std::move(inner)), tally_(tally) {}
+
+  Task<AuctionCall> bid(BidRequest r) override {
+    auto a = co_await inner_->bid(std::move(r));
+    co_return a;
+  }
+  Task<bool> distribute(DistributionRequest r) override {
+    auto a = co_await inner_->distribute(std::move(r));
+    co_return a;
+  }
+  Task<bool> hiddenGame(HiddenGameRequest r) override {
+    auto a = co_await inner_->hiddenGame(std::move(r));
+    co_return a;
+  }
+  Task<bool> unhide(UnhideRequest r) override {
+    auto a = co_await inner_->unhide(std::move(r));
+    co_return a;
+  }
+  Task<std::vector<CardGift>> discard(DistributionRequest r) override {
+    auto a = co_await inner_->discard(std::move(r));
+    co_return a;
+  }
+  Task<std::optional<Points>> raise(RaiseRequest r) override {
+    auto a = co_await inner_->raise(std::move(r));
+    co_return a;
+  }
+  Task<CardPlay> play(PlayContext c) override {
+    const auto start = std::chrono::steady_clock::now();
+    auto a = co_await inner_->play(std::move(c));
+    tally_.masterThinkMicros +=
+        std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
+    ++tally_.masterCards;
+    co_return a;
+  }
+
+ private:
+  std::unique_ptr<SeatPlayer> inner_;
+  Tally& tally_;
+};
+
+void record(const MatchResult& result, Tally& tally) {
+  ++tally.played;
+  tally.deals += static_cast<int64_t>(result.history.size());
+  if (result.winnerSeat) {
+    ++tally.wins[*result.winnerSeat];
+  } else {
+    ++tally.withoutWinner;
+  }
+  for (int s = 0; s < 3 && s < static_cast<int>(result.finalScores.size()); ++s)
+    tally.scoreSums[s] += result.finalScores[s];
+}
+
+void playOne(const std::array<int, 3>& levels, uint64_t seed, NeuralWorkerClient* client,
+             Tally& tally) {
   try {
-    const MatchResult result =
-        testing::playWholeMatch({seats[0].get(), seats[1].get(), seats[2].get()}, seed);
-    ++tally.played;
-    tally.deals += static_cast<int64_t>(result.history.size());
-    if (result.winnerSeat) {
-      ++tally.wins[*result.winnerSeat];
-    } else {
-      ++tally.withoutWinner;
+    std::array<std::unique_ptr<SeatPlayer>, 3> seats;
+    for (int s = 0; s < 3; ++s) {
+      const uint64_t seatSeedValue = seatSeed(seed, s + 1);
+      if (levels[s] == kMasterLevel) {
+        seats[s] = std::make_unique<TimedMasterSeat>(
+            createComputerPlayer(AiDifficulty::master, client, seatSeedValue, s), tally);
+      } else {
+        seats[s] = std::make_unique<HeuristicPlayer>(levels[s], s, LcgRandom(seatSeedValue));
+      }
     }
-    for (int s = 0; s < 3 && s < static_cast<int>(result.finalScores.size()); ++s)
-      tally.scoreSums[s] += result.finalScores[s];
+    const std::array<SeatPlayer*, 3> players{seats[0].get(), seats[1].get(), seats[2].get()};
+    if (!client) {
+      record(testing::playWholeMatch(players, seed), tally);
+      return;
+    }
+    GlibScheduler clock;
+    testing::DealYieldingPresenter presenter(clock);
+    MatchRunner runner(players, presenter, nullptr, std::nullopt, LcgRandom(seed), Agreements{});
+    record(testing::runTaskOnMainContext(runner.run(), std::chrono::hours(2)), tally);
   } catch (const std::exception& e) {
     tally.errors.push_back("seed " + std::to_string(seed) + ": " + e.what());
   }
+}
+
+// Plays matches job, job + jobs, ... of the run.
+Tally playShare(const std::array<int, 3>& levels, uint64_t seed, uint64_t matches, uint64_t job,
+                uint64_t jobs, const std::string& assets) {
+  Tally tally;
+  std::unique_ptr<NeuralWorkerClient> client;
+  const bool master = std::ranges::find(levels, kMasterLevel) != levels.end();
+  if (master) {
+    const AssetStore store(assets);
+    GlibScheduler clock;
+    client = testing::runTaskOnMainContext(startNeuralWorker(
+        clock, [&store](const std::string& path) { return loadModelAsset(store, path); },
+        countingWorker));
+    if (!client) {
+      tally.errors.push_back("the Master level needs models/play.bin and models/hand.bin under " +
+                             assets);
+      return tally;
+    }
+  }
+  for (uint64_t i = job; i < matches; i += jobs) playOne(levels, seed + i, client.get(), tally);
+  if (client) {
+    tally.workerStopped = client->stopped();
+    client->dispose();
+    client->waitForWorkerExit(std::chrono::seconds(10));
+  }
+  tally.searches = gSearches;
+  tally.fullSearches = gFullSearches;
+  return tally;
+}
+
+// Runs the jobs as child processes and adds up what they report through pipes.
+std::optional<Tally> playInJobs(const std::array<int, 3>& levels, uint64_t seed, uint64_t matches,
+                                uint64_t jobs, const std::string& assets) {
+  if (jobs <= 1) return playShare(levels, seed, matches, 0, 1, assets);
+  std::vector<std::pair<pid_t, int>> children;
+  for (uint64_t job = 0; job < jobs; ++job) {
+    int fds[2];
+    if (pipe(fds) != 0) return std::nullopt;
+    const pid_t pid = fork();
+    if (pid < 0) return std::nullopt;
+    if (pid == 0) {
+      close(fds[0]);
+      const std::string text = playShare(levels, seed, matches, job, jobs, assets).toJson().dump();
+      std::size_t written = 0;
+      while (written < text.size()) {
+        const ssize_t n = write(fds[1], text.data() + written, text.size() - written);
+        if (n <= 0) _exit(1);
+        written += static_cast<std::size_t>(n);
+      }
+      close(fds[1]);
+      _exit(0);
+    }
+    close(fds[1]);
+    children.emplace_back(pid, fds[0]);
+  }
+  Tally total;
+  bool ok = true;
+  for (auto [pid, fd] : children) {
+    std::string text;
+    char buffer[65536];
+    for (ssize_t n; (n = read(fd, buffer, sizeof buffer)) > 0;)
+      text.append(buffer, static_cast<std::size_t>(n));
+    close(fd);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    try {
+      total.add(ordered_json::parse(text));
+    } catch (const std::exception& e) {
+      std::cerr << "a job failed: " << e.what() << "\n";
+      ok = false;
+    }
+  }
+  if (!ok) return std::nullopt;
+  return total;
 }
 
 int run(int argc, char** argv) {
   std::optional<std::array<int, 3>> levels;
   uint64_t matches = 100;
   uint64_t seed = 1;
+  uint64_t jobs = 1;
+  std::string assets = "assets";
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (i + 1 >= argc) {
@@ -100,13 +307,15 @@ int run(int argc, char** argv) {
         std::cerr << "bad levels: " << value << "\n" << kUsage;
         return 2;
       }
-    } else if (arg == "--matches" || arg == "--seed") {
+    } else if (arg == "--matches" || arg == "--seed" || arg == "--jobs") {
       const auto n = parseCount(value);
-      if (!n) {
+      if (!n || (arg == "--jobs" && (*n == 0 || *n > 256))) {
         std::cerr << "bad number: " << value << "\n" << kUsage;
         return 2;
       }
-      (arg == "--matches" ? matches : seed) = *n;
+      (arg == "--matches" ? matches : arg == "--seed" ? seed : jobs) = *n;
+    } else if (arg == "--assets") {
+      assets = value;
     } else {
       std::cerr << kUsage;
       return 2;
@@ -117,30 +326,40 @@ int run(int argc, char** argv) {
     return 2;
   }
 
-  Tally tally;
-  for (uint64_t i = 0; i < matches; ++i) playOne(*levels, seed + i, tally);
+  const std::optional<Tally> result = playInJobs(*levels, seed, matches, jobs, assets);
+  if (!result) return 1;
+  const Tally& tally = *result;
 
-  static constexpr const char* kLevelNames[] = {"easy", "normal", "hard"};
-  nlohmann::ordered_json out;
+  ordered_json out;
   out["matches"] = matches;
   out["firstSeed"] = seed;
-  nlohmann::ordered_json seats = nlohmann::ordered_json::array();
+  ordered_json seats = ordered_json::array();
+  const double played = static_cast<double>(std::max<int64_t>(tally.played, 1));
   for (int s = 0; s < 3; ++s) {
-    nlohmann::ordered_json seat;
+    ordered_json seat;
     seat["seat"] = s;
     seat["level"] = kLevelNames[(*levels)[s]];
     seat["playStyle"] = s;
     seat["wins"] = tally.wins[s];
-    seat["averageFinalScore"] = tally.played == 0 ? 0.0
-                                                  : static_cast<double>(tally.scoreSums[s]) /
-                                                        static_cast<double>(tally.played);
+    seat["winShare"] = static_cast<double>(tally.wins[s]) / played;
+    seat["averageFinalScore"] = static_cast<double>(tally.scoreSums[s]) / played;
     seats.push_back(seat);
   }
   out["seats"] = seats;
   out["matchesWithoutWinner"] = tally.withoutWinner;
-  out["averageDeals"] = tally.played == 0
-                            ? 0.0
-                            : static_cast<double>(tally.deals) / static_cast<double>(tally.played);
+  out["averageDeals"] = static_cast<double>(tally.deals) / played;
+  if (tally.masterCards > 0) {
+    ordered_json master;
+    master["cards"] = tally.masterCards;
+    master["meanThinkMs"] =
+        tally.masterThinkMicros / 1000.0 / static_cast<double>(tally.masterCards);
+    master["workerSearches"] = tally.searches;
+    master["allWorldsShare"] = tally.searches == 0 ? 0.0
+                                                   : static_cast<double>(tally.fullSearches) /
+                                                         static_cast<double>(tally.searches);
+    master["workerStopped"] = tally.workerStopped;
+    out["master"] = master;
+  }
   out["engineErrors"] = static_cast<int64_t>(tally.errors.size());
   out["errors"] = tally.errors;
   std::cout << out.dump(2) << "\n";
