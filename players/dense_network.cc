@@ -69,8 +69,9 @@ template <std::uint32_t lanes>
   }
 }
 
-// On x86 the kernels are also built for the AVX2 and AVX-512 units and picked at load time.
-#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__)
+// On x86 the kernels are also built for the AVX2 and AVX-512 units and picked at load time. Not
+// under ThreadSanitizer: the picking runs before its runtime starts and crashes the program.
+#if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
 #define VELLISAR_KERNELS(isa, blockLanes, rowLanes)                                        \
   __attribute__((target(isa))) void accumulateBlock(const float* blocked, const float* in, \
                                                     std::uint32_t inputs, double* sums) {  \
