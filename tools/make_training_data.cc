@@ -2,7 +2,7 @@
 // the Master level's three nets, encoded by the game's own encoders (tools/training_data.h has
 // the file layout; tools/README.md the way the files are used).
 //
-//   make_training_data --out DIR [--deals N] [--first D] [--seed S]
+//   make_training_data --out DIR [--deals N] [--first D] [--seed S] [--world-share X]
 //
 // Deal d, for d from D to D + N - 1, is fixed by S and d alone, so shards of one seed with
 // disjoint deal ranges can run side by side and add up to the same data as one long run. Each
@@ -12,6 +12,7 @@
 // planner would never keep, which the hand net is still asked about).
 #include <array>
 #include <cstdint>
+#include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
@@ -37,7 +38,7 @@ namespace vellisar {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: make_training_data --out DIR [--deals N] [--first D] [--seed S]\n";
+    "usage: make_training_data --out DIR [--deals N] [--first D] [--seed S] [--world-share X]\n";
 
 // Hand targets: the declarer's points / 300, made (0 or 1).
 constexpr std::uint32_t kHandTargets = 2;
@@ -49,7 +50,7 @@ constexpr std::uint32_t kPlayTargets = 1;
 // How many contracts each hand is labelled with, from one play-out.
 constexpr int kContractsPerHand = 4;
 // Shares of the card decisions kept: consecutive positions of one deal say much the same.
-constexpr double kWorldShare = 0.3;
+constexpr double kDefaultWorldShare = 0.3;
 constexpr double kPlayShare = 0.2;
 // The search's leaves lie at most three moves below a root with ten or more cards left.
 constexpr int kFewestWorldCards = 7;
@@ -58,6 +59,7 @@ struct Outputs {
   training::ExampleWriter hand;
   training::ExampleWriter play;
   training::ExampleWriter world;
+  double worldShare = kDefaultWorldShare;
 };
 
 // How one play-out of a deal is run.
@@ -153,7 +155,7 @@ class RecordingSeat : public SeatPlayer {
     const auto& hands = controller_->hands();
     const int cardsLeft =
         static_cast<int>(hands[0].size() + hands[1].size() + hands[2].size());
-    if (cardsLeft >= kFewestWorldCards && share(random_) < kWorldShare) {
+    if (cardsLeft >= kFewestWorldCards && share(random_) < out_.worldShare) {
       const RolloutState position = positionOf(context, hands);
       PendingWorld pending{std::vector<float>(kWorldFeatureCount), seat_};
       FeatureWriter writer = FeatureWriter::cleared(pending.features);
@@ -352,11 +354,21 @@ std::optional<std::uint64_t> parseCount(const std::string& text) {
 int run(int argc, char** argv) {
   std::string dir;
   std::uint64_t deals = 1000, first = 0, seed = 1;
+  double worldShare = kDefaultWorldShare;
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string arg = argv[i];
     const std::string value = argv[i + 1];
     if (arg == "--out") {
       dir = value;
+      continue;
+    }
+    if (arg == "--world-share") {
+      char* end = nullptr;
+      worldShare = std::strtod(value.c_str(), &end);
+      if (end == value.c_str() || *end != '\0' || worldShare < 0 || worldShare > 1) {
+        std::cerr << "bad share: " << value << "\n" << kUsage;
+        return 2;
+      }
       continue;
     }
     const auto n = parseCount(value);
@@ -384,7 +396,8 @@ int run(int argc, char** argv) {
   Outputs out{
       training::ExampleWriter(dir + "/hand" + suffix, kHandFeatureCount, kHandTargets),
       training::ExampleWriter(dir + "/play" + suffix, kPlayFeatureCount, kPlayTargets),
-      training::ExampleWriter(dir + "/world" + suffix, kWorldFeatureCount, kWorldTargets)};
+      training::ExampleWriter(dir + "/world" + suffix, kWorldFeatureCount, kWorldTargets),
+      worldShare};
   int failures = 0;
   for (std::uint64_t d = first; d < first + deals; ++d) {
     try {
