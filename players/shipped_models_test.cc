@@ -64,8 +64,10 @@ TEST(ShippedModelsTest, EveryFileLoadsWithTheShapeItsWrapperChecks) {
 }
 
 struct HandVerdict {
-  double chance = 0;
+  double logit = 0;  // of the chance, which saturates near 1 for a strong hand
   double points = 0;
+
+  double chance() const { return 1.0 / (1.0 + std::exp(-logit)); }
 };
 
 // The hand net's verdict as the Master's bidding asks for it: the seat as declarer, no hidden
@@ -87,7 +89,7 @@ HandVerdict judge(HandModel& model, const std::vector<Card>& cards, Points contr
   FeatureWriter writer = FeatureWriter::cleared(features);
   HandEncoder::encode(writer, h);
   const auto out = model.run(features);
-  return {1.0 / (1.0 + std::exp(-out[1])), out[0] * 300.0};
+  return {out[1], out[0] * 300.0};
 }
 
 TEST(ShippedModelsTest, HandNetRanksHandsAndContractsSensibly) {
@@ -102,17 +104,18 @@ TEST(ShippedModelsTest, HandNetRanksHandsAndContractsSensibly) {
                                {clubs, jack},    {clubs, king},  {diamonds, nine}};
 
   const HandVerdict atMinimum = judge(model, strong, 100, 100);
-  EXPECT_GT(atMinimum.chance, 0.8);
-  EXPECT_GT(atMinimum.points, judge(model, weak, 100, 0).points);
-  EXPECT_LT(judge(model, weak, 100, 0).chance, 0.22);
+  const HandVerdict weakAtMinimum = judge(model, weak, 100, 0);
+  EXPECT_GT(atMinimum.chance(), 0.8);
+  EXPECT_LT(weakAtMinimum.chance(), 0.22);
+  EXPECT_GT(atMinimum.points, weakAtMinimum.points);
 
   // The chance falls as the contract climbs, over the whole range the hand can back.
-  double previous = atMinimum.chance;
+  double previous = atMinimum.logit;
   for (Points contract = 140; contract <= 300; contract += 40) {
     SCOPED_TRACE(contract);
-    const double chance = judge(model, strong, contract, contract).chance;
-    EXPECT_LT(chance, previous);
-    previous = chance;
+    const double logit = judge(model, strong, contract, contract).logit;
+    EXPECT_LT(logit, previous);
+    previous = logit;
   }
 }
 
