@@ -2,10 +2,10 @@
 // model file the game reads (relu hidden layers, a linear last layer, input-major weights so that
 // the game's forward pass skips the many zero features).
 //
-//   train_net --kind hand|play|world --data DIR --out FILE [--hidden 192,96] [--epochs 10]
-//             [--batch 512] [--lr 0.002] [--seed 1] [--threads 4] [--holdout 20]
+//   train_net --kind hand|play|world --data DIR [--data DIR...] --out FILE [--hidden 192,96]
+//             [--epochs 10] [--batch 512] [--lr 0.002] [--seed 1] [--threads 4] [--holdout 20]
 //
-// Reads every DIR/KIND-*.vtd. The examples of every deal whose number is a multiple of --holdout
+// Reads every DIR/KIND-*.vtd of every DIR given. The examples of every deal whose number is a multiple of --holdout
 // are held out for validation; the epoch with the lowest validation loss is the one written.
 // Minibatch Adam with a cosine learning-rate decay; the gradient of each batch is shared out over
 // the threads. Losses: squared error on the values (points / 300), logistic loss on the made
@@ -38,7 +38,8 @@ namespace vellisar {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: train_net --kind hand|play|world --data DIR --out FILE [--hidden W1,W2,...]\n"
+    "usage: train_net --kind hand|play|world --data DIR [--data DIR...] --out FILE\n"
+    "                 [--hidden W1,W2,...]\n"
     "                 [--epochs N] [--batch N] [--lr X] [--seed N] [--threads N] [--holdout N]\n";
 
 enum class Kind { hand, play, world };
@@ -50,7 +51,7 @@ constexpr int kMoveCodes = 48;
 
 struct Options {
   Kind kind = Kind::hand;
-  std::string data;
+  std::vector<std::string> data;
   std::string out;
   std::vector<std::uint32_t> hidden{192, 96};
   int epochs = 10;
@@ -553,7 +554,7 @@ std::optional<Options> parse(int argc, char** argv) {
           return std::nullopt;
         }
       } else if (arg == "--data") {
-        o.data = value;
+        o.data.push_back(value);
       } else if (arg == "--out") {
         o.out = value;
       } else if (arg == "--hidden") {
@@ -597,14 +598,17 @@ int run(int argc, char** argv) {
   training::ExampleSet set;
   std::vector<std::string> files;
   const std::string prefix = std::string(kindName(options.kind)) + "-";
-  for (const auto& entry : std::filesystem::directory_iterator(options.data)) {
-    const std::string name = entry.path().filename().string();
-    if (name.starts_with(prefix) && name.ends_with(".vtd")) files.push_back(entry.path().string());
-  }
-  std::sort(files.begin(), files.end());
-  if (files.empty()) {
-    std::cerr << "no " << prefix << "*.vtd files in " << options.data << "\n";
-    return 1;
+  for (const std::string& dir : options.data) {
+    const std::size_t before = files.size();
+    for (const auto& entry : std::filesystem::directory_iterator(dir)) {
+      const std::string name = entry.path().filename().string();
+      if (name.starts_with(prefix) && name.ends_with(".vtd")) files.push_back(entry.path().string());
+    }
+    if (files.size() == before) {
+      std::cerr << "no " << prefix << "*.vtd files in " << dir << "\n";
+      return 1;
+    }
+    std::sort(files.begin() + static_cast<std::ptrdiff_t>(before), files.end());
   }
   for (const std::string& f : files) training::readExamples(f, set);
 
