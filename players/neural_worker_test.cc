@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -450,6 +453,35 @@ TEST(NeuralWorkerMatchTest, ASeededMatchWithTwoMasterSeatsRunsToItsEnd) {
   const MatchResult result = testing::runTaskOnMainContext(runner.run(), std::chrono::minutes(10));
   EXPECT_TRUE(result.winnerSeat.has_value());
   EXPECT_FALSE(client->stopped()) << "every card went through the worker without a failure";
+  client->dispose();
+  EXPECT_TRUE(client->waitForWorkerExit(std::chrono::seconds(10)));
+}
+
+// The model files the bundle ships, read from the source tree's assets.
+std::optional<Bytes> shippedAsset(const std::string& path) {
+  const auto file = std::filesystem::path(__FILE__).parent_path().parent_path() / path;
+  std::ifstream in(file, std::ios::binary);
+  if (!in) return std::nullopt;
+  return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
+
+TEST(NeuralWorkerMatchTest, ASeededMatchOnTheShippedModelsRunsToItsEnd) {
+  GlibScheduler clock;
+  std::unique_ptr<NeuralWorkerClient> client =
+      testing::runTaskOnMainContext(startNeuralWorker(clock, shippedAsset));
+  ASSERT_TRUE(client) << "the shipped play and hand models must load";
+  ASSERT_NE(client->bundle().world(), nullptr);
+
+  const uint64_t seed = 7;
+  auto north = createComputerPlayer(AiDifficulty::master, client.get(), seatSeed(seed, 1), 0);
+  HeuristicPlayer east(2, 1, LcgRandom(seatSeed(seed, 2)));
+  auto west = createComputerPlayer(AiDifficulty::master, client.get(), seatSeed(seed, 3), 2);
+  testing::DealYieldingPresenter presenter(clock);
+  MatchRunner runner({north.get(), &east, west.get()}, presenter, nullptr, std::nullopt,
+                     LcgRandom(seed), Agreements{});
+  const MatchResult result = testing::runTaskOnMainContext(runner.run(), std::chrono::minutes(10));
+  EXPECT_TRUE(result.winnerSeat.has_value());
+  EXPECT_FALSE(client->stopped());
   client->dispose();
   EXPECT_TRUE(client->waitForWorkerExit(std::chrono::seconds(10)));
 }
