@@ -16,6 +16,17 @@ namespace {
 // scans stop there whatever an agreements text says.
 constexpr Points kLargestContract = 120 + 100 + 80 + 60 + 40 + kFourAcesBonus;
 
+std::vector<Card> withoutPositions(std::span<const Card> cards, std::size_t i, std::size_t j) {
+  std::vector<Card> kept;
+  kept.reserve(cards.size());
+  for (std::size_t k = 0; k < cards.size(); ++k) {
+    if (k != i && k != j) kept.push_back(cards[k]);
+  }
+  return kept;
+}
+
+}  // namespace
+
 std::optional<Suit> highestMarriage(std::span<const Card> cards) {
   std::optional<Suit> best;
   for (Suit s : marriageSuitsInHand(cards)) {
@@ -24,8 +35,6 @@ std::optional<Suit> highestMarriage(std::span<const Card> cards) {
   return best;
 }
 
-// The highest contract the cards may back, as the auction judges it, capped at what any
-// contract can be.
 Points contractCeiling(const Agreements& rules, std::span<const Card> cards) {
   Points ceiling = 0;
   if (rules.allowBiddingWithoutMarriage) {
@@ -37,17 +46,6 @@ Points contractCeiling(const Agreements& rules, std::span<const Card> cards) {
   }
   return std::min(ceiling, kLargestContract);
 }
-
-std::vector<Card> withoutPositions(std::span<const Card> cards, std::size_t i, std::size_t j) {
-  std::vector<Card> kept;
-  kept.reserve(cards.size());
-  for (std::size_t k = 0; k < cards.size(); ++k) {
-    if (k != i && k != j) kept.push_back(cards[k]);
-  }
-  return kept;
-}
-
-}  // namespace
 
 Millis masterThinkBudget(std::size_t handSize) {
   if (handSize >= 7) return Millis(150);
@@ -268,22 +266,7 @@ Task<CardPlay> NeuralPlayer::play(PlayContext context) { co_return choosePlay(co
 // --- MasterPlayer -------------------------------------------------------------------------------
 
 MasterPlayer::MasterPlayer(NeuralWorkerClient& client, LcgRandom rng)
-    : client_(client), neural_(client.bundle(), rng) {}
-
-Task<AuctionCall> MasterPlayer::bid(BidRequest request) { co_return neural_.chooseBid(request); }
-Task<bool> MasterPlayer::distribute(DistributionRequest request) {
-  co_return neural_.chooseGiveUp(request);
-}
-Task<bool> MasterPlayer::hiddenGame(HiddenGameRequest request) {
-  co_return neural_.chooseHiddenGame(request);
-}
-Task<bool> MasterPlayer::unhide(UnhideRequest request) { co_return neural_.chooseUnhide(request); }
-Task<std::vector<CardGift>> MasterPlayer::discard(DistributionRequest request) {
-  co_return neural_.chooseGifts(request);
-}
-Task<std::optional<Points>> MasterPlayer::raise(RaiseRequest request) {
-  co_return neural_.chooseRaise(request);
-}
+    : NeuralPlayer(client.bundle(), rng), client_(client) {}
 
 Task<CardPlay> MasterPlayer::play(PlayContext context) {
   const Millis budget = masterThinkBudget(context.hand ? context.hand->size() : 0);
@@ -301,7 +284,7 @@ Task<CardPlay> MasterPlayer::play(PlayContext context) {
       const Future<void> never = client_.never();
       co_await never;
     }
-    chosen = neural_.choosePlay(context);
+    chosen = choosePlay(context);
   }
   co_return *chosen;
 }

@@ -94,27 +94,24 @@ class NeuralPlayer : public SeatPlayer {
   Points maxBid_ = 0;
 };
 
-// A Master seat: cards are searched in the background worker, everything else and every card
-// the worker cannot deliver is decided by the NeuralPlayer on the main thread. The client must
+// A Master seat: cards are searched in the background worker; everything else, and every card
+// the worker cannot deliver, is the NeuralPlayer's decision on the main thread. The client must
 // outlive the player.
-class MasterPlayer : public SeatPlayer {
+class MasterPlayer : public NeuralPlayer {
  public:
   MasterPlayer(NeuralWorkerClient& client, LcgRandom rng);
 
-  Task<AuctionCall> bid(BidRequest request) override;
-  Task<bool> distribute(DistributionRequest request) override;
-  Task<bool> hiddenGame(HiddenGameRequest request) override;
-  Task<bool> unhide(UnhideRequest request) override;
-  Task<std::vector<CardGift>> discard(DistributionRequest request) override;
-  Task<std::optional<Points>> raise(RaiseRequest request) override;
   Task<CardPlay> play(PlayContext context) override;
-
-  NeuralPlayer& neuralPlayer() { return neural_; }
 
  private:
   NeuralWorkerClient& client_;
-  NeuralPlayer neural_;
 };
+
+// The highest-valued marriage in the cards, which the hand net is told of.
+std::optional<Suit> highestMarriage(std::span<const Card> cards);
+// The highest contract the Master's scans try for these cards: what the auction lets them back,
+// capped at the largest contract any hand can make.
+Points contractCeiling(const Agreements& rules, std::span<const Card> cards);
 
 // The worker's think budget for a card: more as the hand shrinks.
 Millis masterThinkBudget(std::size_t handSize);
