@@ -25,9 +25,7 @@
 #include <string>
 #include <vector>
 
-#include "game/ai_difficulty.h"
 #include "platform/asset_store.h"
-#include "players/computer_player_factory.h"
 #include "players/heuristic_match.h"
 #include "players/match_test_support.h"
 #include "players/neural_player.h"
@@ -131,38 +129,14 @@ void countingWorker(WorkerContext& context, WorkerMessage start) {
 }
 
 // A Master seat whose cards are timed from question to answer, as the table would wait.
-class TimedMasterSeat : public SeatPlayer {
+class TimedMasterSeat : public MasterPlayer {
  public:
-  TimedMasterSeat(std::unique_ptr<SeatPlayer> inner, Tally& tally)
-      : inner_(std::move(inner)), tally_(tally) {}
+  TimedMasterSeat(NeuralWorkerClient& client, LcgRandom rng, Tally& tally)
+      : MasterPlayer(client, rng), tally_(tally) {}
 
-  Task<AuctionCall> bid(BidRequest r) override {
-    auto a = co_await inner_->bid(std::move(r));
-    co_return a;
-  }
-  Task<bool> distribute(DistributionRequest r) override {
-    auto a = co_await inner_->distribute(std::move(r));
-    co_return a;
-  }
-  Task<bool> hiddenGame(HiddenGameRequest r) override {
-    auto a = co_await inner_->hiddenGame(std::move(r));
-    co_return a;
-  }
-  Task<bool> unhide(UnhideRequest r) override {
-    auto a = co_await inner_->unhide(std::move(r));
-    co_return a;
-  }
-  Task<std::vector<CardGift>> discard(DistributionRequest r) override {
-    auto a = co_await inner_->discard(std::move(r));
-    co_return a;
-  }
-  Task<std::optional<Points>> raise(RaiseRequest r) override {
-    auto a = co_await inner_->raise(std::move(r));
-    co_return a;
-  }
   Task<CardPlay> play(PlayContext c) override {
     const auto start = std::chrono::steady_clock::now();
-    auto a = co_await inner_->play(std::move(c));
+    auto a = co_await MasterPlayer::play(std::move(c));
     tally_.masterThinkMicros +=
         std::chrono::duration<double, std::micro>(std::chrono::steady_clock::now() - start).count();
     ++tally_.masterCards;
@@ -170,7 +144,6 @@ class TimedMasterSeat : public SeatPlayer {
   }
 
  private:
-  std::unique_ptr<SeatPlayer> inner_;
   Tally& tally_;
 };
 
@@ -193,8 +166,9 @@ void playOne(const std::array<int, 3>& levels, uint64_t seed, NeuralWorkerClient
     for (int s = 0; s < 3; ++s) {
       const uint64_t seatSeedValue = seatSeed(seed, s + 1);
       if (levels[s] == kMasterLevel) {
+        // As the factory builds a Master seat: the generator from the seed's low 32 bits.
         seats[s] = std::make_unique<TimedMasterSeat>(
-            createComputerPlayer(AiDifficulty::master, client, seatSeedValue, s), tally);
+            *client, LcgRandom(static_cast<uint32_t>(seatSeedValue)), tally);
       } else {
         seats[s] = std::make_unique<HeuristicPlayer>(levels[s], s, LcgRandom(seatSeedValue));
       }
