@@ -29,6 +29,7 @@
 #include "players/feature_encoders.h"
 #include "players/heuristic_player.h"
 #include "players/model_bundle.h"
+#include "players/neural_player.h"
 #include "players/neural_search.h"
 #include "testing/recording_presenter.h"
 #include "testing/task_runner.h"
@@ -106,7 +107,12 @@ class RecordingSeat : public SeatPlayer {
  public:
   RecordingSeat(int seat, HeuristicPlayer& inner, const RunPlan& plan, std::mt19937_64& random,
                 std::vector<PendingWorld>& worlds, Outputs& out, std::uint32_t group)
-      : seat_(seat), inner_(inner), plan_(plan), random_(random), worlds_(worlds), out_(out),
+      : seat_(seat),
+        inner_(inner),
+        plan_(plan),
+        random_(random),
+        worlds_(worlds),
+        out_(out),
         group_(group) {}
 
   void setController(const DealController* controller) { controller_ = controller; }
@@ -153,8 +159,7 @@ class RecordingSeat : public SeatPlayer {
   void record(const PlayContext& context, const CardPlay& chosen) {
     std::uniform_real_distribution<double> share(0.0, 1.0);
     const auto& hands = controller_->hands();
-    const int cardsLeft =
-        static_cast<int>(hands[0].size() + hands[1].size() + hands[2].size());
+    const int cardsLeft = static_cast<int>(hands[0].size() + hands[1].size() + hands[2].size());
     if (cardsLeft >= kFewestWorldCards && share(random_) < out_.worldShare) {
       const RolloutState position = positionOf(context, hands);
       PendingWorld pending{std::vector<float>(kWorldFeatureCount), seat_};
@@ -190,21 +195,6 @@ class RecordingSeat : public SeatPlayer {
   std::vector<CardGift> gifts_;
 };
 
-// The contract ceiling the Master's bidding scans up to for these cards.
-Points contractCeiling(const std::vector<Card>& cards, const Agreements& rules) {
-  if (rules.allowBiddingWithoutMarriage) return 400;
-  const Points marriages = marriagePointsInHand(cards);
-  return marriages > 0 ? marriages + 120 : rules.maxBidWithoutMarriage;
-}
-
-std::optional<Suit> highestMarriage(const std::vector<Card>& cards) {
-  std::optional<Suit> best;
-  for (Suit s : marriageSuitsInHand(cards)) {
-    if (!best || marriageValue(s) > marriageValue(*best)) best = s;
-  }
-  return best;
-}
-
 struct DealFrame {
   std::uint32_t group = 0;
   Agreements rules;
@@ -215,7 +205,7 @@ struct DealFrame {
 void writeHandExamples(const DealFrame& frame, int declarer, const std::vector<Card>& cards,
                        bool beforeWidow, Points taken, std::mt19937_64& random, Outputs& out) {
   const Agreements& rules = frame.rules;
-  const Points ceiling = std::max(rules.minBid, contractCeiling(cards, rules));
+  const Points ceiling = std::max(rules.minBid, contractCeiling(rules, cards));
   const auto steps = static_cast<int>((ceiling - rules.minBid) / rules.bidIncrement);
   std::uniform_int_distribution<int> step(0, steps);
   std::vector<float> features(kHandFeatureCount);
@@ -253,7 +243,8 @@ void writeHandExamples(const DealFrame& frame, int declarer, const std::vector<C
   if (beforeWidow) {
     write(kHiddenGameContract, rules.minBid + under(random) * rules.bidIncrement, true);
   } else {
-    const Points c = std::max(kHiddenGameContract, rules.minBid + step(random) * rules.bidIncrement);
+    const Points c =
+        std::max(kHiddenGameContract, rules.minBid + step(random) * rules.bidIncrement);
     write(c, c, true);
   }
 }
@@ -261,10 +252,9 @@ void writeHandExamples(const DealFrame& frame, int declarer, const std::vector<C
 // Plays one deal under the plan and writes what it teaches.
 void playOut(const Deal& deal, const DealFrame& frame, int firstBidder, const RunPlan& plan,
              std::uint64_t seed, std::mt19937_64& random, Outputs& out) {
-  std::array<HeuristicPlayer, 3> inner{
-      HeuristicPlayer(2, 0, LcgRandom(seatSeed(seed, 1))),
-      HeuristicPlayer(2, 1, LcgRandom(seatSeed(seed, 2))),
-      HeuristicPlayer(2, 2, LcgRandom(seatSeed(seed, 3)))};
+  std::array<HeuristicPlayer, 3> inner{HeuristicPlayer(2, 0, LcgRandom(seatSeed(seed, 1))),
+                                       HeuristicPlayer(2, 1, LcgRandom(seatSeed(seed, 2))),
+                                       HeuristicPlayer(2, 2, LcgRandom(seatSeed(seed, 3)))};
   std::vector<PendingWorld> worlds;
   std::array<RecordingSeat, 3> seats{
       RecordingSeat(0, inner[0], plan, random, worlds, out, frame.group),
@@ -393,11 +383,10 @@ int run(int argc, char** argv) {
   }
   std::filesystem::create_directories(dir);
   const std::string suffix = "-s" + std::to_string(seed) + "-d" + std::to_string(first) + ".vtd";
-  Outputs out{
-      training::ExampleWriter(dir + "/hand" + suffix, kHandFeatureCount, kHandTargets),
-      training::ExampleWriter(dir + "/play" + suffix, kPlayFeatureCount, kPlayTargets),
-      training::ExampleWriter(dir + "/world" + suffix, kWorldFeatureCount, kWorldTargets),
-      worldShare};
+  Outputs out{training::ExampleWriter(dir + "/hand" + suffix, kHandFeatureCount, kHandTargets),
+              training::ExampleWriter(dir + "/play" + suffix, kPlayFeatureCount, kPlayTargets),
+              training::ExampleWriter(dir + "/world" + suffix, kWorldFeatureCount, kWorldTargets),
+              worldShare};
   int failures = 0;
   for (std::uint64_t d = first; d < first + deals; ++d) {
     try {
