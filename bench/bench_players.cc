@@ -144,6 +144,10 @@ PlayContext leadPosition(int handSize, uint64_t seed) {
 }
 
 // state.range(0) is the hand size: 8 gets the 150 ms budget, 6 the 350 ms and 4 the 600 ms one.
+void eachMasterBudget(benchmark::internal::Benchmark* b) {
+  b->Arg(8)->Arg(6)->Arg(4)->Iterations(20)->UseRealTime()->Unit(benchmark::kMillisecond);
+}
+
 void BM_MasterWorkerRoundTrip(benchmark::State& state) {
   const int handSize = static_cast<int>(state.range(0));
   const Millis budget = masterThinkBudget(static_cast<std::size_t>(handSize));
@@ -168,13 +172,7 @@ void BM_MasterWorkerRoundTrip(benchmark::State& state) {
   client->waitForWorkerExit(std::chrono::seconds(10));
   state.counters["budget_ms"] = static_cast<double>(budget.count());
 }
-BENCHMARK(BM_MasterWorkerRoundTrip)
-    ->Arg(8)
-    ->Arg(6)
-    ->Arg(4)
-    ->Iterations(20)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MasterWorkerRoundTrip)->Apply(eachMasterBudget);
 
 // The same search as the worker's, in this thread, counting the worlds it got through.
 void BM_MasterSearchWorlds(benchmark::State& state) {
@@ -202,13 +200,7 @@ void BM_MasterSearchWorlds(benchmark::State& state) {
   state.counters["all_48_worlds_share"] = static_cast<double>(full) / static_cast<double>(searches);
   state.counters["mean_worlds"] = static_cast<double>(worlds) / static_cast<double>(searches);
 }
-BENCHMARK(BM_MasterSearchWorlds)
-    ->Arg(8)
-    ->Arg(6)
-    ->Arg(4)
-    ->Iterations(20)
-    ->UseRealTime()
-    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_MasterSearchWorlds)->Apply(eachMasterBudget);
 
 }  // namespace
 }  // namespace vellisar
