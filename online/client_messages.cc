@@ -102,8 +102,7 @@ Json PlayAnswerMessage::payload() const {
   Json p = Json::object();
   p["id"] = id_;
   p["card"] = play_.card.code();
-  p["declareMarriage"] =
-      play_.declareMarriage ? Json(suitIndex(*play_.declareMarriage)) : Json();
+  p["declareMarriage"] = play_.declareMarriage ? Json(suitIndex(*play_.declareMarriage)) : Json();
   return p;
 }
 

@@ -67,8 +67,7 @@ size_t utf16Length(std::string_view utf8) {
 
 Json decodeFrame(std::string_view frame) {
   // UTF-8 never takes fewer bytes than UTF-16 units, so most frames skip the count.
-  if (frame.size() > kMaxFrameUnits && utf16Length(frame) > kMaxFrameUnits &&
-      !isResyncStart(frame))
+  if (frame.size() > kMaxFrameUnits && utf16Length(frame) > kMaxFrameUnits && !isResyncStart(frame))
     throw ProtocolException("frame too large");
   Json json = parseObject(frame);
   const Json& version = valueAt(json, "v");

@@ -36,7 +36,8 @@ TEST(ClientMessagesTest, EnvelopesAreCompactWithKeysInOrder) {
        R"({"v":1,"type":"joinRoom","code":"AB3X","name":"Cy","caps":["claim"]})"},
       {"rejoin", std::make_unique<RejoinMessage>("AB3X", "t0k"),
        R"({"v":1,"type":"rejoin","code":"AB3X","token":"t0k","caps":["claim"]})"},
-      {"bid", std::make_unique<BidAnswerMessage>(BidAnswerMessage::fromCall(7, AuctionCall::bid(115))),
+      {"bid",
+       std::make_unique<BidAnswerMessage>(BidAnswerMessage::fromCall(7, AuctionCall::bid(115))),
        R"({"v":1,"type":"bidAnswer","id":7,"pass":false,"value":115})"},
       {"pass carries value 0",
        std::make_unique<BidAnswerMessage>(BidAnswerMessage::fromCall(8, {120, true})),
@@ -54,8 +55,7 @@ TEST(ClientMessagesTest, EnvelopesAreCompactWithKeysInOrder) {
        R"({"v":1,"type":"raiseAnswer","id":12,"value":140})"},
       {"play without marriage", std::make_unique<PlayAnswerMessage>(13, CardPlay{C(0), {}}),
        R"({"v":1,"type":"playAnswer","id":13,"card":0,"declareMarriage":null})"},
-      {"play with marriage",
-       std::make_unique<PlayAnswerMessage>(14, CardPlay{C(21), Suit::hearts}),
+      {"play with marriage", std::make_unique<PlayAnswerMessage>(14, CardPlay{C(21), Suit::hearts}),
        R"({"v":1,"type":"playAnswer","id":14,"card":21,"declareMarriage":3})"},
   };
   for (const auto& c : cases) EXPECT_EQ(encodeEnvelope(*c.message), c.frame) << c.name;
@@ -83,7 +83,8 @@ std::string paddedErrorFrame(size_t units, const std::string& padUnit, size_t pa
 }
 
 TEST(ServerMessagesTest, BadFramesRaiseTheirTexts) {
-  const std::string requestHead = R"({"v":1,"type":"request","request":{"kind":"play","id":1,"seat":0,"hand":[0]})";
+  const std::string requestHead =
+      R"({"v":1,"type":"request","request":{"kind":"play","id":1,"seat":0,"hand":[0]})";
   struct Case {
     const char* name;
     std::string frame;
@@ -96,9 +97,11 @@ TEST(ServerMessagesTest, BadFramesRaiseTheirTexts) {
       {"syntax", "{\"v\":", "invalid JSON: "},
       {"no type", R"({"v":1})", "expected string at \"type\""},
       {"unknown type", R"({"v":1,"type":"Pong"})", "unknown server message type: Pong"},
-      {"seat is a number", R"({"v":1,"type":"roomState","code":"A","seats":[3],"hostSeat":0,"yourSeat":0,"started":false})",
+      {"seat is a number",
+       R"({"v":1,"type":"roomState","code":"A","seats":[3],"hostSeat":0,"yourSeat":0,"started":false})",
        "expected an object"},
-      {"no started", R"({"v":1,"type":"roomState","code":"A","seats":[],"hostSeat":0,"yourSeat":0})",
+      {"no started",
+       R"({"v":1,"type":"roomState","code":"A","seats":[],"hostSeat":0,"yourSeat":0})",
        "expected bool at \"started\""},
       {"no seed commitment", R"({"v":1,"type":"gameStarted","rules":{}})",
        "expected string at \"seedCommitment\""},
@@ -106,39 +109,48 @@ TEST(ServerMessagesTest, BadFramesRaiseTheirTexts) {
        "expected an object"},
       {"event not an object", R"({"v":1,"type":"event","event":1})", "expected an object"},
       {"no kind", R"({"v":1,"type":"event","event":{}})", "expected string at \"kind\""},
-      {"unknown kind", R"({"v":1,"type":"event","event":{"kind":"nap"}})", "unknown event kind: nap"},
+      {"unknown kind", R"({"v":1,"type":"event","event":{"kind":"nap"}})",
+       "unknown event kind: nap"},
       {"unknown request", R"({"v":1,"type":"request","request":{"kind":"nap"}})",
        "unknown request kind: nap"},
       {"card 24", R"({"v":1,"type":"event","event":{"kind":"cardPlayed","seat":1,"card":24}})",
        "card index out of range: 24"},
-      {"2^63 is no int", R"({"v":1,"type":"event","event":{"kind":"redeal","seat":9223372036854775808}})",
+      {"2^63 is no int",
+       R"({"v":1,"type":"event","event":{"kind":"redeal","seat":9223372036854775808}})",
        "expected int at \"seat\""},
       {"fraction is no int", R"({"v":1,"type":"event","event":{"kind":"redeal","seat":1.0}})",
        "expected int at \"seat\""},
-      {"gift card not int", R"({"v":1,"type":"event","event":{"kind":"gift","fromSeat":0,"toSeat":1,"card":"x","revealed":true}})",
+      {"gift card not int",
+       R"({"v":1,"type":"event","event":{"kind":"gift","fromSeat":0,"toSeat":1,"card":"x","revealed":true}})",
        "expected int? at \"card\""},
-      {"bad hand element", R"({"v":1,"type":"event","event":{"kind":"deal","hand":[1,true],"firstBidder":0}})",
+      {"bad hand element",
+       R"({"v":1,"type":"event","event":{"kind":"deal","hand":[1,true],"firstBidder":0}})",
        "expected an int"},
-      {"widow not a list", R"({"v":1,"type":"event","event":{"kind":"widowRevealed","widow":5,"shownToTable":true}})",
+      {"widow not a list",
+       R"({"v":1,"type":"event","event":{"kind":"widowRevealed","widow":5,"shownToTable":true}})",
        "expected card list? at \"widow\""},
-      {"first failing field decides", R"({"v":1,"type":"event","event":{"kind":"bid","value":"x"}})",
-       "expected int at \"seat\""},
+      {"first failing field decides",
+       R"({"v":1,"type":"event","event":{"kind":"bid","value":"x"}})", "expected int at \"seat\""},
       {"marriage points still checked",
        R"({"v":1,"type":"event","event":{"kind":"handFinished","contract":100,"declarerSeat":0,"distributed":false,"hiddenGame":false,"redealt":false,"trickPoints":null,"marriagePoints":[1,"2",3]}})",
        "expected an int"},
-      {"record not an object", R"({"v":1,"type":"event","event":{"kind":"handScored","record":[]}})",
-       "expected an object"},
-      {"bad bool list", R"({"v":1,"type":"resyncStart","scores":[0,0,0],"history":[{"declarerSeat":0,"contract":100,"madeContract":true,"distributed":false,"goldenDouble":false,"scoresAfter":[1,2,3],"tookBolt":[1]}]})",
+      {"record not an object",
+       R"({"v":1,"type":"event","event":{"kind":"handScored","record":[]}})", "expected an object"},
+      {"bad bool list",
+       R"({"v":1,"type":"resyncStart","scores":[0,0,0],"history":[{"declarerSeat":0,"contract":100,"madeContract":true,"distributed":false,"goldenDouble":false,"scoresAfter":[1,2,3],"tookBolt":[1]}]})",
        "expected bools at \"tookBolt\""},
       {"history entry not an object", R"({"v":1,"type":"resyncStart","scores":[],"history":[1]})",
        "expected an object"},
-      {"trump 7", requestHead.substr(0, requestHead.size() - 1) +
-                      R"(,"legalCards":[0],"declarableMarriages":[],"trickLeader":0,"trickPlays":[],"trump":7}})",
+      {"trump 7",
+       requestHead.substr(0, requestHead.size() - 1) +
+           R"(,"legalCards":[0],"declarableMarriages":[],"trickLeader":0,"trickPlays":[],"trump":7}})",
        "suit index out of range: 7"},
-      {"trick play not an object", requestHead.substr(0, requestHead.size() - 1) +
-                      R"(,"legalCards":[0],"declarableMarriages":[],"trickLeader":0,"trickPlays":[2]}})",
+      {"trick play not an object",
+       requestHead.substr(0, requestHead.size() - 1) +
+           R"(,"legalCards":[0],"declarableMarriages":[],"trickLeader":0,"trickPlays":[2]}})",
        "expected an object"},
-      {"marriage suit -1", R"({"v":1,"type":"event","event":{"kind":"marriage","seat":0,"suit":-1,"value":40}})",
+      {"marriage suit -1",
+       R"({"v":1,"type":"event","event":{"kind":"marriage","seat":0,"suit":-1,"value":40}})",
        "suit index out of range: -1"},
       {"16385 units", paddedErrorFrame(16385, "a", 1), "frame too large"},
       {"16385 units with non-BMP characters", paddedErrorFrame(16385, "\U0001F0A1", 2),
@@ -164,8 +176,11 @@ TEST(ServerMessagesTest, FrameLimitCountsUtf16UnitsAndSparesResync) {
   EXPECT_NO_THROW(decodeServerMessage(paddedErrorFrame(16384, "ж", 1)));
   EXPECT_NO_THROW(decodeServerMessage(paddedErrorFrame(16384, "\U0001F0A1", 2)));
 
-  HandRecord record{.declarerSeat = 1, .contract = 120, .madeContract = true,
-                    .scoresAfter = {120, 0, 0}, .tookBolt = {false, true, false},
+  HandRecord record{.declarerSeat = 1,
+                    .contract = 120,
+                    .madeContract = true,
+                    .scoresAfter = {120, 0, 0},
+                    .tookBolt = {false, true, false},
                     .scoreEvents = {ScoreEvent::none, ScoreEvent::boltPenalty, ScoreEvent::none},
                     .barrelAttemptsAfter = {0, 0, 0}};
   Json history = Json::array();
@@ -195,7 +210,8 @@ TEST(ServerMessagesTest, HandWrittenFramesKeepWhatTheyCarry) {
   EXPECT_EQ(room.code, "QX");
   ASSERT_EQ(room.seats.size(), 2u);
   EXPECT_EQ(room.seats[1], (RoomSeat{1, "Bot", true, false}));
-  EXPECT_EQ(room.seats[0].toJson().dump(), R"({"seat":0,"name":"A","isAi":false,"connected":true})");
+  EXPECT_EQ(room.seats[0].toJson().dump(),
+            R"({"seat":0,"name":"A","isAi":false,"connected":true})");
   EXPECT_EQ(room.yourSeat, 1);
 
   const auto token = std::get<SessionTokenMessage>(
@@ -223,12 +239,16 @@ TEST(ServerMessagesTest, HandWrittenFramesKeepWhatTheyCarry) {
 }
 
 std::vector<GameEvent> everyEvent() {
-  const HandRecord record{.declarerSeat = 2, .contract = 140, .madeContract = false,
-                          .distributed = false, .goldenDouble = true,
-                          .scoresAfter = {-140, 60, 200}, .tookBolt = {true, false, false},
-                          .scoreEvents = {ScoreEvent::fellOffBarrel, ScoreEvent::none,
-                                          ScoreEvent::trap},
-                          .barrelAttemptsAfter = {1, 0, 2}};
+  const HandRecord record{
+      .declarerSeat = 2,
+      .contract = 140,
+      .madeContract = false,
+      .distributed = false,
+      .goldenDouble = true,
+      .scoresAfter = {-140, 60, 200},
+      .tookBolt = {true, false, false},
+      .scoreEvents = {ScoreEvent::fellOffBarrel, ScoreEvent::none, ScoreEvent::trap},
+      .barrelAttemptsAfter = {1, 0, 2}};
   return {
       {DealEvent{{C(0), C(7), C(23)}, 1}},
       {GoldenDealEvent{}},
@@ -261,9 +281,9 @@ std::vector<GameEvent> everyEvent() {
 
 std::vector<ServerRequest> everyRequest() {
   ServerBidRequest bid;
-  bid.id = 1, bid.seat = 2, bid.hand = {C(0), C(1)}, bid.currentHigh = 105,
-  bid.currentHighSeat = 1, bid.mustOpen = false, bid.runningScores = {10, 20, 30},
-  bid.onBarrel = {false, true, false}, bid.goldenDeal = true;
+  bid.id = 1, bid.seat = 2, bid.hand = {C(0), C(1)}, bid.currentHigh = 105, bid.currentHighSeat = 1,
+  bid.mustOpen = false, bid.runningScores = {10, 20, 30}, bid.onBarrel = {false, true, false},
+  bid.goldenDeal = true;
   ServerHiddenGameRequest hidden;
   hidden.id = 2, hidden.seat = 2, hidden.contract = 100, hidden.hiddenContract = 120,
   hidden.onBarrel = true, hidden.runningScores = {1, 2, 3};
@@ -293,8 +313,8 @@ std::vector<ServerRequest> everyRequest() {
   playPlain.id = 9, playPlain.trump.reset(), playPlain.trumpDeclarerSeat.reset();
   ServerClaimRequest claim;
   claim.id = 10, claim.tricksLeft = 3;
-  return {{bid},   {hidden}, {unhide},    {distribute}, {discard},
-          {raise}, {raiseFree}, {play}, {playPlain}, {claim}};
+  return {{bid},   {hidden},    {unhide}, {distribute}, {discard},
+          {raise}, {raiseFree}, {play},   {playPlain},  {claim}};
 }
 
 TEST(ServerMessagesTest, WrittenRecordsDecodeToThemselves) {
@@ -374,7 +394,9 @@ TEST(SeatRotationTest, RecordsRotateTheirSeatsAndPerSeatLists) {
             (GameEvent{HandFinishedEvent{100, 1, false, false, false, std::nullopt,
                                          std::vector<int64_t>{0, 0, 40}}}));
 
-  HandRecord record{.declarerSeat = 2, .contract = 100, .scoresAfter = {1, 2, 3},
+  HandRecord record{.declarerSeat = 2,
+                    .contract = 100,
+                    .scoresAfter = {1, 2, 3},
                     .tookBolt = {true, false, false},
                     .scoreEvents = {ScoreEvent::trap, ScoreEvent::none, ScoreEvent::none}};
   const auto scored = GameEvent{HandScoredEvent{record}}.rotated(own2);

@@ -215,8 +215,8 @@ Variant rotateRecord(const Variant& value, const SeatRotation& rotation) {
 
 template <typename Variant>
 std::string_view kindOf(const Variant& value) {
-  return std::visit(
-      [](const auto& record) { return std::remove_cvref_t<decltype(record)>::kKind; }, value);
+  return std::visit([](const auto& record) { return std::remove_cvref_t<decltype(record)>::kKind; },
+                    value);
 }
 
 RoomSeat decodeRoomSeat(const Json& entry) {
@@ -304,7 +304,8 @@ ServerMessage decodeServerMessage(std::string_view frame) {
     return m;
   }
   if (type == "event") return GameEventMessage{decodeEvent(readObjectField(o, "event"))};
-  if (type == "request") return DecisionRequestMessage{decodeRequest(readObjectField(o, "request"))};
+  if (type == "request")
+    return DecisionRequestMessage{decodeRequest(readObjectField(o, "request"))};
   if (type == "resyncStart") return decodeResyncStart(o);
   if (type == "resyncEnd") return ResyncEndMessage{};
   if (type == "seedReveal") {

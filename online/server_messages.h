@@ -18,8 +18,8 @@ namespace vellisar {
 // What the game server sends. Seats are server seats until rotated, then local seats; they are
 // kept as 64-bit values as they arrive. Each record lists its fields once, in wire order, in
 // `fields`: decoding, writing back and rotation all walk that list.
-#define VELLISAR_PROTOCOL_FIELDS \
-  template <typename S, typename V>   \
+#define VELLISAR_PROTOCOL_FIELDS    \
+  template <typename S, typename V> \
   static void fields([[maybe_unused]] S& s, [[maybe_unused]] V& v)
 
 // Events.
@@ -269,12 +269,12 @@ struct TurnEvent {
 
 // One event of the running deal or match. Records are values: rotation makes a new one.
 struct GameEvent {
-  using Value = std::variant<DealEvent, GoldenDealEvent, BidEvent, AuctionWonEvent,
-                             WidowRevealedEvent, WidowTakenEvent, HiddenGameEvent, UnhideEvent,
-                             RedealEvent, DistributeEvent, GiftEvent, ContractRaisedEvent,
-                             TrickStartEvent, CardPlayedEvent, MarriageEvent, FourAcesEvent,
-                             ClaimEvent, TrickWonEvent, HandFinishedEvent, HandScoredEvent,
-                             MatchFinishedEvent, TurnEvent>;
+  using Value =
+      std::variant<DealEvent, GoldenDealEvent, BidEvent, AuctionWonEvent, WidowRevealedEvent,
+                   WidowTakenEvent, HiddenGameEvent, UnhideEvent, RedealEvent, DistributeEvent,
+                   GiftEvent, ContractRaisedEvent, TrickStartEvent, CardPlayedEvent, MarriageEvent,
+                   FourAcesEvent, ClaimEvent, TrickWonEvent, HandFinishedEvent, HandScoredEvent,
+                   MatchFinishedEvent, TurnEvent>;
   Value value;
 
   std::string_view kind() const;
