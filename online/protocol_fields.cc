@@ -1,5 +1,7 @@
 #include "online/protocol_fields.h"
 
+#include <bit>
+#include <cstring>
 #include <limits>
 
 #include "game/hand_record_json.h"
@@ -56,11 +58,23 @@ bool isResyncStart(std::string_view frame) {
 }  // namespace
 
 size_t utf16Length(std::string_view utf8) {
-  size_t units = 0;
-  for (const char c : utf8) {
-    const auto byte = static_cast<unsigned char>(c);
-    if ((byte & 0xC0) != 0x80) ++units;  // every lead byte starts one unit
-    if (byte >= 0xF0) ++units;           // four-byte sequences are surrogate pairs
+  // Every byte but a continuation byte (10xxxxxx) starts a unit; a four-byte lead (11110xxx)
+  // starts a surrogate pair. Eight bytes at a time: the high bit of each byte of a mask marks it.
+  constexpr uint64_t kHigh = 0x8080808080808080ULL;
+  size_t units = utf8.size();
+  size_t i = 0;
+  for (; i + 8 <= utf8.size(); i += 8) {
+    uint64_t x;
+    std::memcpy(&x, utf8.data() + i, 8);
+    const uint64_t continuation = x & ~(x << 1) & kHigh;
+    const uint64_t fourByteLead = x & (x << 1) & (x << 2) & (x << 3) & kHigh;
+    units -= static_cast<size_t>(std::popcount(continuation));
+    units += static_cast<size_t>(std::popcount(fourByteLead));
+  }
+  for (; i < utf8.size(); ++i) {
+    const auto byte = static_cast<unsigned char>(utf8[i]);
+    if ((byte & 0xC0) == 0x80) --units;
+    if (byte >= 0xF0) ++units;
   }
   return units;
 }

@@ -170,6 +170,22 @@ TEST(ServerMessagesTest, BadFramesRaiseTheirTexts) {
   }
 }
 
+TEST(ServerMessagesTest, Utf16LengthCountsSurrogatePairsTwice) {
+  // Each piece with its UTF-16 length; the pieces are joined at every alignment.
+  const std::pair<std::string, size_t> pieces[] = {{"a", 1},      {"\u00e9", 1},     {"\u0436", 1},
+                                                   {"\u20ac", 1}, {"\U0001F0A1", 2}, {"\uFFFF", 1}};
+  for (size_t start = 0; start < 6; ++start) {
+    std::string text;
+    size_t units = 0;
+    for (size_t i = 0; i < 40; ++i) {
+      const auto& [piece, length] = pieces[(start + i * 5) % 6];
+      text += piece;
+      units += length;
+      ASSERT_EQ(utf16Length(text), units) << start << " " << i;
+    }
+  }
+}
+
 TEST(ServerMessagesTest, FrameLimitCountsUtf16UnitsAndSparesResync) {
   EXPECT_NO_THROW(decodeServerMessage(paddedErrorFrame(16384, "a", 1)));
   // Cyrillic letters take two bytes but one unit each.
