@@ -153,6 +153,14 @@ TEST_F(GameClientTest, FirstConnectionToAnUnreachableServerIsNotRetried) {
   EXPECT_EQ(unusable.status().value(), ConnStatus::disconnected);
 }
 
+TEST_F(GameClientTest, AServerCertificateNobodyTrustsIsRefused) {
+  ScriptedGameServer untrusted(ScriptedGameServer::Transport::tlsSelfSigned);
+  if (untrusted.url().empty()) GTEST_SKIP() << "no openssl to make a certificate";
+  connect(untrusted.url());
+  EXPECT_EQ(status(), ConnStatus::disconnected);
+  EXPECT_EQ(untrusted.accepted(), 0);
+}
+
 TEST_F(GameClientTest, DropWithSessionRetriesWithGrowingDelaysThenRejoins) {
   connectWithSession("FIRST");
   server_.sendJson(roomStateFrame("LATEST", 1));

@@ -1,9 +1,12 @@
 #include "online/scripted_game_server.h"
 
+#include <glib/gstdio.h>
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 
 #include "game/agreements.h"
@@ -98,13 +101,45 @@ const std::map<std::string, std::vector<std::pair<std::string, ValueCheck>>>& cl
 
 }  // namespace
 
-ScriptedGameServer::ScriptedGameServer() {
-  server_ = soup_server_new(nullptr, nullptr);
+namespace {
+
+GTlsCertificate* selfSignedCertificate() {
+  char* dir = g_dir_make_tmp("vellisar-tls-XXXXXX", nullptr);
+  if (!dir) return nullptr;
+  const std::string cert = std::string(dir) + "/cert.pem";
+  const std::string key = std::string(dir) + "/key.pem";
+  const std::string command =
+      "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+      "-addext subjectAltName=IP:127.0.0.1 -keyout " +
+      key + " -out " + cert + " 2>/dev/null";
+  GTlsCertificate* certificate = nullptr;
+  if (std::system(command.c_str()) == 0)
+    certificate = g_tls_certificate_new_from_files(cert.c_str(), key.c_str(), nullptr);
+  std::remove(cert.c_str());
+  std::remove(key.c_str());
+  g_rmdir(dir);
+  g_free(dir);
+  return certificate;
+}
+
+}  // namespace
+
+ScriptedGameServer::ScriptedGameServer(Transport transport) {
+  GTlsCertificate* certificate = nullptr;
+  if (transport == Transport::tlsSelfSigned) {
+    certificate = selfSignedCertificate();
+    if (!certificate) return;
+    server_ = soup_server_new("tls-certificate", certificate, nullptr);
+    g_object_unref(certificate);
+  } else {
+    server_ = soup_server_new(nullptr, nullptr);
+  }
   soup_server_add_websocket_handler(server_, nullptr, nullptr, nullptr, onWebSocket, this, nullptr);
   GError* error = nullptr;
   GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
   GSocketAddress* address = g_inet_socket_address_new(loopback, 0);
-  const bool listening = soup_server_listen(server_, address, SoupServerListenOptions(0), &error);
+  const auto options = certificate ? SOUP_SERVER_LISTEN_HTTPS : SoupServerListenOptions(0);
+  const bool listening = soup_server_listen(server_, address, options, &error);
   g_object_unref(address);
   g_object_unref(loopback);
   if (!listening) {
@@ -115,10 +150,11 @@ ScriptedGameServer::ScriptedGameServer() {
   GSList* uris = soup_server_get_uris(server_);
   const int port = uris ? g_uri_get_port(static_cast<GUri*>(uris->data)) : 0;
   g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-  url_ = "ws://127.0.0.1:" + std::to_string(port);
+  url_ = (certificate ? "wss://127.0.0.1:" : "ws://127.0.0.1:") + std::to_string(port);
 }
 
 ScriptedGameServer::~ScriptedGameServer() {
+  if (!server_) return;
   for (SoupWebsocketConnection* c : connections_) {
     g_signal_handlers_disconnect_by_data(c, this);
     if (soup_websocket_connection_get_state(c) == SOUP_WEBSOCKET_STATE_OPEN)

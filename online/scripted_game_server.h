@@ -23,12 +23,15 @@ void pumpPending(Millis limit = std::chrono::milliseconds(200));
 // must be one of the client messages in its exact written form; anything else fails the test.
 class ScriptedGameServer {
  public:
-  ScriptedGameServer();
+  enum class Transport { plain, tlsSelfSigned };
+  // With tlsSelfSigned the server speaks wss:// with a certificate that nobody trusts, made with
+  // the openssl program (url() stays empty when that fails).
+  explicit ScriptedGameServer(Transport transport = Transport::plain);
   ~ScriptedGameServer();
   ScriptedGameServer(const ScriptedGameServer&) = delete;
   ScriptedGameServer& operator=(const ScriptedGameServer&) = delete;
 
-  // ws://127.0.0.1:port, without a path.
+  // ws://127.0.0.1:port (or wss://), without a path.
   const std::string& url() const { return url_; }
   // Handshakes accepted so far, and sockets still open.
   int accepted() const { return accepted_; }
