@@ -6,6 +6,7 @@
 
 #include "base/debug_log.h"
 #include "base/guard.h"
+#include "game/hand_record_json.h"
 #include "online/protocol_fields.h"
 #include "online/scripted_game_server.h"
 
@@ -134,6 +135,28 @@ TEST_F(GameClientTest, PublishesDecodedFramesAndDropsBadOnesStayingConnected) {
   EXPECT_EQ(clientLines, (std::vector<std::string>{
                              "GameClient: dropping bad frame: frame too large",
                              "GameClient: dropping bad frame: suit index out of range: 7"}));
+}
+
+TEST_F(GameClientTest, OnlyAResyncMayOutgrowTheFrameLimit) {
+  connect(server_.url());
+  HandRecord record{.declarerSeat = 0,
+                    .contract = 100,
+                    .scoresAfter = {100, 0, 0},
+                    .tookBolt = {false, false, false},
+                    .scoreEvents = {ScoreEvent::none, ScoreEvent::none, ScoreEvent::none},
+                    .barrelAttemptsAfter = {0, 0, 0}};
+  Json history = Json::array();
+  for (int i = 0; i < 2500; ++i) history.push_back(toJson(record));  // a very long match
+  const std::string resync =
+      Json{{"v", 1}, {"type", "resyncStart"}, {"scores", {1, 2, 3}}, {"history", history}}.dump();
+  ASSERT_GT(resync.size(), 400000u);
+  ASSERT_LT(resync.size(), kMaxResyncFrameBytes);
+  server_.sendText(errorFrameOfUnits(200000));
+  server_.sendText(resync);
+  ASSERT_TRUE(pumpUntil([&] { return !messages_.empty(); }));
+  EXPECT_EQ(std::get<ResyncStartMessage>(messages_[0]).history.size(), 2500u);
+  EXPECT_TRUE(log_.contains("GameClient: dropping bad frame: frame too large"));
+  EXPECT_EQ(status(), ConnStatus::connected);
 }
 
 TEST_F(GameClientTest, FirstConnectionToAnUnreachableServerIsNotRetried) {

@@ -238,6 +238,12 @@ SoupWebsocketConnection* newestOpen(const std::vector<SoupWebsocketConnection*>&
 
 }  // namespace
 
+int ScriptedGameServer::newestExtensionCount() const {
+  if (connections_.empty()) return 0;
+  return static_cast<int>(
+      g_list_length(soup_websocket_connection_get_extensions(connections_.back())));
+}
+
 void ScriptedGameServer::sendText(const std::string& frame) {
   SoupWebsocketConnection* c = newestOpen(connections_);
   if (!c) {

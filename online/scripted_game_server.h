@@ -39,6 +39,8 @@ class ScriptedGameServer {
   // The client frames received, in order, over every connection.
   const std::vector<nlohmann::ordered_json>& received() const { return received_; }
   std::vector<std::string> receivedTypes() const;
+  // The WebSocket extensions the newest connection agreed on.
+  int newestExtensionCount() const;
 
   // To the newest open connection.
   void sendText(const std::string& frame);

@@ -178,6 +178,8 @@ std::unique_ptr<WebSocket> openWebSocket(const std::string& url, WebSocketHandle
   core->handlers = std::move(handlers);
   core->options = options;
   core->session = soup_session_new();
+  // The protocol uses no extension: permessage-deflate is not offered.
+  soup_session_remove_feature_by_type(core->session, SOUP_TYPE_WEBSOCKET_EXTENSION_MANAGER);
   core->cancellable = g_cancellable_new();
   soup_session_websocket_connect_async(core->session, message, nullptr, nullptr, G_PRIORITY_DEFAULT,
                                        core->cancellable, Core::onConnected,
