@@ -177,6 +177,11 @@ TEST_F(GameClientTest, FirstConnectionToAnUnreachableServerIsNotRetried) {
 }
 
 TEST_F(GameClientTest, AServerCertificateNobodyTrustsIsRefused) {
+#if defined(__SANITIZE_ADDRESS__)
+  // gcc 12's LeakSanitizer crashes at exit scanning the dynamic thread-local storage that the
+  // TLS module (loaded by GIO) leaves in its worker threads.
+  GTEST_SKIP() << "TLS under LeakSanitizer";
+#endif
   ScriptedGameServer untrusted(ScriptedGameServer::Transport::tlsSelfSigned);
   if (untrusted.url().empty()) GTEST_SKIP() << "no openssl to make a certificate";
   connect(untrusted.url());
