@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/enum_names.h"
 #include "base/future.h"
 #include "base/notifier.h"
 #include "base/scheduler.h"

@@ -43,18 +43,6 @@ Json parseObject(std::string_view frame) {
   return json;
 }
 
-// A resync carries the whole match history and may outgrow the frame limit; nothing else may.
-bool isResyncStart(std::string_view frame) {
-  if (frame.size() > kMaxResyncFrameBytes) return false;
-  try {
-    const Json json = Json::parse(frame);
-    const auto type = json.is_object() ? json.find("type") : json.end();
-    return type != json.end() && type->is_string() && *type == "resyncStart";
-  } catch (const Json::parse_error&) {
-    return false;
-  }
-}
-
 }  // namespace
 
 size_t utf16Length(std::string_view utf8) {
@@ -80,10 +68,21 @@ size_t utf16Length(std::string_view utf8) {
 }
 
 Json decodeFrame(std::string_view frame) {
-  // UTF-8 never takes fewer bytes than UTF-16 units, so most frames skip the count.
-  if (frame.size() > kMaxFrameUnits && utf16Length(frame) > kMaxFrameUnits && !isResyncStart(frame))
-    throw ProtocolException("frame too large");
-  Json json = parseObject(frame);
+  Json json;
+  // UTF-8 never takes fewer bytes than UTF-16 units, so most frames skip the count. A resync
+  // carries the whole match history and may outgrow the limit; nothing else may.
+  if (frame.size() > kMaxFrameUnits && utf16Length(frame) > kMaxFrameUnits) {
+    if (frame.size() > kMaxResyncFrameBytes) throw ProtocolException("frame too large");
+    try {
+      json = parseObject(frame);
+    } catch (const ProtocolException&) {
+      throw ProtocolException("frame too large");
+    }
+    const auto type = json.find("type");
+    if (type == json.end() || *type != "resyncStart") throw ProtocolException("frame too large");
+  } else {
+    json = parseObject(frame);
+  }
   const Json& version = valueAt(json, "v");
   if (!(isInt64(version) && version.get<int64_t>() == 1))
     throw ProtocolException("unsupported protocol version: " + version.dump());

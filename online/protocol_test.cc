@@ -170,6 +170,16 @@ TEST(ServerMessagesTest, BadFramesRaiseTheirTexts) {
   }
 }
 
+TEST(ServerMessagesTest, ParserErrorsDoNotQuoteTheFrame) {
+  try {
+    decodeServerMessage(R"({"v":1,"type":"sessionToken","token":"s3cret-t0ken)");
+    ADD_FAILURE() << "decoded";
+  } catch (const ProtocolException& e) {
+    EXPECT_TRUE(e.message().starts_with("invalid JSON: ")) << e.message();
+    EXPECT_EQ(e.message().find("s3cret"), std::string::npos) << e.message();
+  }
+}
+
 TEST(ServerMessagesTest, Utf16LengthCountsSurrogatePairsTwice) {
   // Each piece with its UTF-16 length; the pieces are joined at every alignment.
   const std::pair<std::string, size_t> pieces[] = {{"a", 1},      {"\u00e9", 1},     {"\u0436", 1},
