@@ -253,9 +253,11 @@ TEST_F(GameClientTest, CloseThenNewRequestWhileAHandshakeHangsLeavesOneSocket) {
   const auto first = startConnect(hanging.url());
   ASSERT_TRUE(pumpUntil([&] { return hanging.accepted() == 1; }));
   EXPECT_EQ(status(), ConnStatus::connecting);
+  EXPECT_EQ(hanging.liveConnections(), 1);
   client_->close();
   EXPECT_TRUE(*first);
   EXPECT_EQ(status(), ConnStatus::idle);
+  EXPECT_TRUE(pumpUntil([&] { return hanging.liveConnections() == 0; }));
 
   // Again, now replaced by a new request without a close in between.
   const auto second = startConnect(hanging.url());
@@ -265,6 +267,7 @@ TEST_F(GameClientTest, CloseThenNewRequestWhileAHandshakeHangsLeavesOneSocket) {
   pumpPending();
   EXPECT_EQ(status(), ConnStatus::connected);
   EXPECT_EQ(server_.openConnections(), 1);
+  EXPECT_TRUE(pumpUntil([&] { return hanging.liveConnections() == 0; }));
   client_->send(StartGameMessage());
   ASSERT_TRUE(pumpUntil([&] { return server_.received().size() == 1; }));
   EXPECT_EQ(server_.receivedTypes(), (std::vector<std::string>{"startGame"}));
@@ -316,6 +319,7 @@ TEST_F(GameClientTest, DisposeDuringAHandshakeEndsTheConnect) {
   ASSERT_TRUE(pumpUntil([&] { return hanging.accepted() == 1; }));
   destroyClient();
   EXPECT_TRUE(*done);
+  EXPECT_TRUE(pumpUntil([&] { return hanging.liveConnections() == 0; }));
 }
 
 TEST_F(GameClientTest, DisposeWithFramesInFlight) {

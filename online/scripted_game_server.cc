@@ -305,6 +305,23 @@ HangingServer::~HangingServer() {
   pumpPending();
 }
 
+int HangingServer::liveConnections() {
+  int live = 0;
+  for (GSocketConnection* c : connections_) {
+    GSocket* socket = g_socket_connection_get_socket(c);
+    g_socket_set_blocking(socket, FALSE);
+    char buffer[4096];
+    gssize got = 0;
+    GError* error = nullptr;
+    while ((got = g_socket_receive(socket, buffer, sizeof buffer, nullptr, &error)) > 0) {
+    }
+    const bool open = got < 0 && g_error_matches(error, G_IO_ERROR, G_IO_ERROR_WOULD_BLOCK);
+    g_clear_error(&error);
+    if (open) ++live;
+  }
+  return live;
+}
+
 gboolean HangingServer::onIncoming(GSocketService*, GSocketConnection* connection, GObject*,
                                    gpointer self) {
   static_cast<HangingServer*>(self)->connections_.push_back(

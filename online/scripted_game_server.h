@@ -74,6 +74,8 @@ class HangingServer {
 
   const std::string& url() const { return url_; }
   int accepted() const { return static_cast<int>(connections_.size()); }
+  // Connections whose client has not hung up (what it sent is read and thrown away).
+  int liveConnections();
 
  private:
   static gboolean onIncoming(GSocketService*, GSocketConnection* connection, GObject*,
