@@ -37,6 +37,8 @@ Task<void> GameClient::open() {
   const uint64_t generation = ++generation_;
   settle(retireSocket());  // an earlier open still waiting sees it is stale and stops
   status_.set(sessionToken_ ? ConnStatus::reconnecting : ConnStatus::connecting);
+  // A status listener may have closed the client or opened again.
+  if (closed_ || generation != generation_) co_return;
   Completer<bool> handshake;
   handshake_ = handshake;
   try {
@@ -56,9 +58,10 @@ Task<void> GameClient::open() {
     handleOpenFailure();
     co_return;
   }
-  status_.set(ConnStatus::connected);
   attempts_ = 0;
-  listening_ = true;
+  listening_ = true;  // no frame can arrive before this returns to the loop
+  status_.set(ConnStatus::connected);
+  if (closed_ || generation != generation_) co_return;
   if (sessionToken_ && roomCode_) send(RejoinMessage(*roomCode_, *sessionToken_));
 }
 

@@ -288,6 +288,20 @@ TEST_F(GameClientTest, ConnectOnAnOpenSocketClosesItFirstAndKeepsTheSession) {
   EXPECT_EQ(server_.receivedTypes(), (std::vector<std::string>{"rejoin"}));
 }
 
+TEST_F(GameClientTest, AStatusListenerThatClosesTheClientEndsTheOpen) {
+  for (const ConnStatus trigger : {ConnStatus::connecting, ConnStatus::connected}) {
+    const ListenerId id = client_->status().addListener([&] {
+      if (status() == trigger) client_->close();
+    });
+    connect(server_.url());
+    client_->status().removeListener(id);
+    EXPECT_EQ(status(), ConnStatus::idle) << kConnStatusNames.nameOf(trigger);
+    EXPECT_FALSE(client_->hasSocket()) << kConnStatusNames.nameOf(trigger);
+    EXPECT_TRUE(pumpUntil([&] { return server_.openConnections() == 0; }));
+  }
+  EXPECT_TRUE(server_.received().empty());
+}
+
 TEST_F(GameClientTest, AThrowingListenerNeitherStopsOthersNorTheConnection) {
   std::vector<std::string> uncaught;
   setUncaughtErrorHandler(
