@@ -235,6 +235,16 @@ TEST(EffectTest, ARemovedComponentsEffectsStopAndItsArrivalNeverCompletes) {
   EXPECT_FALSE(arrived);
   EXPECT_EQ(keep->position().x, x);
   EXPECT_TRUE(keep->effects().empty());
+
+  // Freed mid-move, with its arrival awaited: later frames touch nothing of it.
+  auto& gone = game.add(rect(kBlue, {0, 0}, {5, 5}));
+  bool goneArrived = false;
+  spawn(
+      waiter(gone.addEffect(std::make_unique<MoveEffect>(Vec2{9, 9}, 0.1)).arrival(), goneArrived));
+  host.runFrame();
+  gone.removeFromParent();  // the game held the only reference
+  host.runFrames();
+  EXPECT_FALSE(goneArrived);
 }
 
 TEST(GameTest, AnIdleGameAsksForNoFrames) {
