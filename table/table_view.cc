@@ -34,8 +34,13 @@ Future<void> failedFuture(std::exception_ptr error) {
 
 }  // namespace
 
-TableView::TableView(SettingsStore& settings)
+TableView::TableView(SettingsStore& settings, std::shared_ptr<const FaceSet> faces,
+                     std::map<std::string, Picture> atlas,
+                     std::map<std::string, Picture> statusIcons)
     : settings_(settings),
+      faces_(std::move(faces)),
+      atlas_(std::move(atlas)),
+      statusIcons_(std::move(statusIcons)),
       layout_(800, 600, TableInsets{}, 112),
       live_(std::make_shared<bool>(false)) {
   setSize(viewSize_);
@@ -315,7 +320,7 @@ Future<void> TableView::dealCards(const std::array<std::vector<Card>, 3>& hands,
   clearBubbles();
   clearBanner();
   auto make = [&](Card card, int zone) {
-    auto sprite = std::make_shared<CardSprite>(card);
+    auto sprite = std::make_shared<CardSprite>(card, faces_, atlas_, settings_, uiScale());
     sprite->setBackShown(false);
     sprite->zone = zone;
     cards_.push_back(sprite);
@@ -334,6 +339,16 @@ Task<void> TableView::dealTask(Sprites sprites) {
     requireSameCards(sprites);
   }
   relayout();
+}
+
+void TableView::replaceFacePictures(std::shared_ptr<const FaceSet> faces) {
+  faces_ = std::move(faces);
+  for (const auto& s : cards_) s->replaceFacePictures(faces_);
+  refreshAllFaces();
+}
+
+void TableView::refreshAllFaces() {
+  for (const auto& s : cards_) s->face().refresh();
 }
 
 void TableView::turnTalonUp() {

@@ -1,7 +1,9 @@
 #pragma once
 #include <array>
+#include <map>
 #include <memory>
 #include <optional>
+#include <string>
 #include <unordered_set>
 #include <vector>
 
@@ -9,7 +11,9 @@
 #include "base/spawn.h"
 #include "base/task.h"
 #include "engine2d/component.h"
+#include "engine2d/picture.h"
 #include "game/card.h"
+#include "table/card_art.h"
 #include "table/card_sprite.h"
 #include "table/card_timing.h"
 #include "table/table_anchors.h"
@@ -25,7 +29,9 @@ class SettingsStore;
 // one, and each ends with a layout of its own.
 class TableView : public Component {
  public:
-  explicit TableView(SettingsStore& settings);
+  // The card pictures are those of the loaded card art: every sprite takes its layers from them.
+  TableView(SettingsStore& settings, std::shared_ptr<const FaceSet> faces,
+            std::map<std::string, Picture> atlas, std::map<std::string, Picture> statusIcons = {});
   ~TableView() override;
 
   using Sprites = std::vector<std::shared_ptr<CardSprite>>;
@@ -95,6 +101,11 @@ class TableView : public Component {
   Future<void> moveCard(std::shared_ptr<CardSprite> sprite, Vec2 target, double seconds,
                         std::optional<Vec2> start = {});
 
+  // After a change of language rebuilt the faces: every card draws from the new set.
+  void replaceFacePictures(std::shared_ptr<const FaceSet> faces);
+  void refreshAllFaces();
+  const std::map<std::string, Picture>& statusIcons() const { return statusIcons_; }
+
   void onMount() override;
   void onRemove() override;
 
@@ -123,6 +134,9 @@ class TableView : public Component {
   Task<void> chosenTask(std::shared_ptr<CardSprite> sprite, int index);
 
   SettingsStore& settings_;
+  std::shared_ptr<const FaceSet> faces_;
+  std::map<std::string, Picture> atlas_;
+  std::map<std::string, Picture> statusIcons_;
   Sprites cards_;
   Vec2 viewSize_{800, 600};
   TableInsets insets_;

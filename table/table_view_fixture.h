@@ -10,15 +10,27 @@
 #include "engine2d/game.h"
 #include "engine2d/headless_host.h"
 #include "table/table_view.h"
+#include "table/test_art.h"
 #include "testing/card_text.h"
 #include "testing/memory_key_value_store.h"
 
 namespace vellisar::testing {
 
+// The English card art at pixel ratio 1, loaded once for the test program.
+inline CardArtStore& tableArt() {
+  static TestArt* art = [] {
+    auto* a = new TestArt(englishLocale(), 1);
+    a->loaded();
+    return a;
+  }();
+  return *art->store;
+}
+
 // A game that holds one table view over a dark fill, sized like the game.
 class TableTestGame : public Game {
  public:
-  explicit TableTestGame(SettingsStore& settings) : view_(std::make_shared<TableView>(settings)) {
+  explicit TableTestGame(SettingsStore& settings, CardArtStore& art = tableArt())
+      : view_(std::make_shared<TableView>(settings, art.faces(), art.atlas(), art.statusIcons())) {
     add(view_);
   }
   TableView& view() { return *view_; }
@@ -72,9 +84,28 @@ class TableViewFixture : public ::testing::Test {
   void finish(Future<void> motion, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
     auto out = start(std::move(motion));
     const auto end = host_.scheduler().now() + limit;
-    while (!out->done && host_.scheduler().now() < end) host_.runFrame();
+    while (!out->done && host_.scheduler().now() < end) step();
     ASSERT_TRUE(out->done) << "motion did not finish";
     if (out->error) std::rethrow_exception(out->error);
+  }
+  // One frame without painting it: what the logic tests need, at a fraction of the cost.
+  void step() {
+    host_.scheduler().advance(HeadlessHost::kFrame);
+    host_.game().step(std::chrono::duration<double>(HeadlessHost::kFrame).count());
+    // Painted into one pixel: the frame counts as drawn at almost no cost.
+    cairo_surface_t* pixel = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(pixel);
+    host_.game().renderFrame(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(pixel);
+    host_.game().didPaint();
+  }
+  // Frames until nothing runs or waits.
+  void settle() {
+    for (int i = 0; i < 10000 && (host_.frameRequested() || host_.scheduler().pendingCount() > 0);
+         ++i) {
+      step();
+    }
   }
   void deal(const char* h0, const char* h1, const char* h2, const char* widow) {
     finish(view().dealCards({cards(h0), cards(h1), cards(h2)}, cards(widow)));

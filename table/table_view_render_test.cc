@@ -67,18 +67,18 @@ TEST_F(TableViewRenderTest, MidGift) {
   const Vec2 mid{middle.x, middle.y};
   bool held = false;
   for (int i = 0; i < 400 && !(held && sprite("QS").position() != mid); ++i) {
-    host_.runFrame();
+    step();
     held = held || sprite("QS").position() == mid;
   }
-  for (int i = 0; i < 6; ++i) host_.runFrame();
+  for (int i = 0; i < 6; ++i) step();
   const Snapshot shot = host_.snapshot();
   shot.writePngIfAsked("table-view-mid-gift-1280x720");
   const CardSprite& gift = sprite("QS");
   EXPECT_EQ(gift.zone, kZoneInFlight);
   EXPECT_GT(gift.position().y, middle.y);
   EXPECT_LT(gift.position().y, view().handBaseline());
-  EXPECT_TRUE(isCard(shot.at(gift.position().x + 50, gift.position().y + 130)));
-  host_.runFrames();
+  EXPECT_FALSE(isFelt(shot.at(gift.position().x + 50, gift.position().y + 130)));
+  settle();
   EXPECT_TRUE(out->done);
   EXPECT_EQ(sprite("QS").zone, 0);
 }

@@ -86,7 +86,7 @@ TEST_F(TableViewTest, ASecondRelayoutWritesNothing) {
   view().setSelectableCards(cards("AS 10S"));
   finish(view().playCardToTrick(card("9S"), 0));
   view().relayout();  // the play leaves the hand dimmed until the next layout
-  host_.runFrames();
+  settle();
   ASSERT_FALSE(host_.frameRequested());
   view().relayout();
   EXPECT_FALSE(host_.frameRequested()) << "a position, priority or layer was written again";
@@ -209,7 +209,7 @@ TEST_F(TableViewTest, OpponentCardJumpsToFullSizeAtTheStart) {
   ASSERT_NE(moveOf(sprite("9S")), nullptr);
   EXPECT_NEAR(moveOf(sprite("9S"))->target().x, 473, 1e-9);
   EXPECT_NEAR(moveOf(sprite("9S"))->target().y, 221.4, 1e-9);
-  host_.runFrames();
+  settle();
   EXPECT_TRUE(out->done);
 }
 
@@ -250,7 +250,7 @@ TEST_F(TableViewTest, ChosenGiftSkipsTheMiddle) {
   EXPECT_EQ(moveOf(sprite("9C")), nullptr) << "it waits in its slot";
   const TablePoint middle = view().anchors().tableMiddle();
   while (!out->done) {
-    host_.runFrame();
+    step();
     EXPECT_FALSE(sprite("9C").position() == (Vec2{middle.x, middle.y}));
   }
   EXPECT_EQ(sprite("9C").zone, 1);
@@ -259,7 +259,7 @@ TEST_F(TableViewTest, ChosenGiftSkipsTheMiddle) {
   auto other = start(view().giveCard(card("9H"), true, 2));
   ASSERT_NE(moveOf(sprite("9H")), nullptr);
   EXPECT_EQ(moveOf(sprite("9H"))->target(), (Vec2{middle.x, middle.y}));
-  host_.runFrames();
+  settle();
   EXPECT_TRUE(other->done);
 }
 
@@ -288,7 +288,7 @@ TEST_F(TableViewTest, GiftHoldsFollowWhoSeesTheCard) {
     bool backAlways = true;
     bool backNever = true;
     while (!out->done) {
-      host_.runFrame();
+      step();
       if (s.zone == kZoneInFlight) (s.backShown() ? backNever : backAlways) = false;
       const bool atMiddle = s.position() == Vec2{middle.x, middle.y};
       if (atMiddle && !arrived) arrived = host_.scheduler().now();
@@ -339,7 +339,7 @@ class TableViewDealTest : public TableViewTest {
     finish(view().playCardToTrick(card("JH"), 1));
     finish(view().playCardToTrick(card("KH"), 2));
     finish(view().collectTrick(1));
-    host_.runFrames();
+    settle();
     return host_.scheduler().now() - begin;
   }
 };
@@ -381,7 +381,7 @@ TEST_F(TableViewDealTest, CollectTargets) {
     const TablePoint want = view().anchors().collectTarget(winner);
     ASSERT_NE(moveOf(sprite("AS")), nullptr);
     EXPECT_EQ(moveOf(sprite("AS"))->target(), (Vec2{want.x, want.y})) << winner;
-    host_.runFrames();
+    settle();
     EXPECT_TRUE(out->done);
     for (const char* c : {"AS", "9S"}) {
       sprite(c).zone = kZoneTrick;
@@ -406,7 +406,7 @@ TEST_F(TableViewTest, AViewThatLeavesTheGameEndsItsMotions) {
     mount();
     dealStandard();
     auto out = start(view().giveCard(card("9S"), true, 2));
-    for (int i = 0; i < c.framesBefore; ++i) host_.runFrame();
+    for (int i = 0; i < c.framesBefore; ++i) step();
     ASSERT_FALSE(out->done) << c.name;
     std::shared_ptr<TableView> kept;
     if (c.destroy) {
@@ -416,7 +416,7 @@ TEST_F(TableViewTest, AViewThatLeavesTheGameEndsItsMotions) {
       kept->removeFromParent();
     }
     host_.scheduler().advance(std::chrono::seconds(10));
-    host_.runFrames();
+    settle();
     EXPECT_FALSE(out->done) << c.name;
   }
 }
