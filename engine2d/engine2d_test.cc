@@ -6,6 +6,7 @@
 #include "base/spawn.h"
 #include "engine2d/game.h"
 #include "engine2d/headless_host.h"
+#include "engine2d/pointer_recognizer.h"
 #include "engine2d/shapes.h"
 
 namespace vellisar {
@@ -234,6 +235,16 @@ TEST(EffectTest, ARemovedComponentsEffectsStopAndItsArrivalNeverCompletes) {
   EXPECT_FALSE(arrived);
   EXPECT_EQ(keep->position().x, x);
   EXPECT_TRUE(keep->effects().empty());
+
+  // Freed mid-move, with its arrival awaited: later frames touch nothing of it.
+  auto& gone = game.add(rect(kBlue, {0, 0}, {5, 5}));
+  bool goneArrived = false;
+  spawn(
+      waiter(gone.addEffect(std::make_unique<MoveEffect>(Vec2{9, 9}, 0.1)).arrival(), goneArrived));
+  host.runFrame();
+  gone.removeFromParent();  // the game held the only reference
+  host.runFrames();
+  EXPECT_FALSE(goneArrived);
 }
 
 TEST(GameTest, AnIdleGameAsksForNoFrames) {
@@ -379,6 +390,74 @@ TEST(TextComponentTest, PlainTextIsMeasuredAndSqueezed) {
   for (int yy = 0; yy < 20; ++yy)
     for (int xx = 0; xx < 80; ++xx) blue += shot.at(xx, yy).a > 128 && shot.at(xx, yy).b > 128;
   EXPECT_GT(blue, 10);
+}
+
+struct PointerLog : RectangleComponent {
+  std::string log;
+  static std::string at(const PointerEvent& e) {
+    return "@" + std::to_string(static_cast<int>(e.canvasPosition.x));
+  }
+  bool onTapDown(const PointerEvent& e) override {
+    log += " down" + at(e);
+    return true;
+  }
+  void onTapUp(const PointerEvent& e) override { log += " up" + at(e); }
+  void onTapCancel(const PointerEvent&) override { log += " tapCancel"; }
+  bool onDragStart(const PointerEvent& e) override {
+    log += " start" + at(e);
+    return true;
+  }
+  void onDragUpdate(const PointerEvent& e) override { log += " move" + at(e); }
+  void onDragEnd(const PointerEvent& e) override { log += " end" + at(e); }
+  void onDragCancel(const PointerEvent&) override { log += " dragCancel"; }
+};
+
+TEST(PointerRecognizerTest, PressMotionAndReleaseBecomeTapsAndDrags) {
+  struct Step {
+    char kind;  // p press, m motion, r release, c cancel
+    double x;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    const char* log;
+  };
+  const Case cases[] = {
+      {"tap", {{'p', 10}, {'r', 10}}, " down@10 up@10"},
+      {"within the slop", {{'p', 10}, {'m', 18}, {'r', 18}}, " down@10 up@18"},
+      {"past the slop",
+       {{'p', 10}, {'m', 19}, {'m', 40}, {'r', 41}},
+       " down@10 start@10 move@19 move@40 end@41"},
+      {"broken grab while dragging",
+       {{'p', 10}, {'m', 30}, {'c', 0}},
+       " down@10 start@10 move@30 tapCancel dragCancel"},
+      {"broken grab before moving", {{'p', 10}, {'c', 0}, {'r', 10}}, " down@10 tapCancel"},
+      {"motion without a press", {{'m', 30}, {'r', 30}}, ""},
+  };
+  for (const auto& c : cases) {
+    HeadlessHost host(100, 100);
+    auto& game = host.mount<Game>();
+    auto& target = game.add(std::make_shared<PointerLog>());
+    target.setSize({100, 100});
+    PointerRecognizer recognizer(game);
+    for (const auto& s : c.steps) {
+      const Vec2 p{s.x, 50};
+      switch (s.kind) {
+        case 'p':
+          recognizer.press(p);
+          break;
+        case 'm':
+          recognizer.motion(p);
+          break;
+        case 'r':
+          recognizer.release(p);
+          break;
+        default:
+          recognizer.cancel();
+      }
+    }
+    EXPECT_EQ(target.log, c.log) << c.name;
+  }
 }
 
 }  // namespace

@@ -34,6 +34,8 @@ class GameOverlays : public Notifier {
 class Game : public Component {
  public:
   Game() = default;
+  // Detaches. A derived game whose children reach its own members in onRemove detaches in its
+  // own destructor, while those members still exist.
   ~Game() override;
 
   // The host's side. attach() mounts the tree and starts the game's own load.

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/settings_store.h"
+#include "engine2d/game_view.h"
 #include "game/format_exception.h"
 #include "l10n/language_choice.h"
 #include "table/svg_rewrites.h"
@@ -232,7 +233,7 @@ CardArtSources bundleSources() {
   s.assets = std::make_shared<AssetCache>(AssetStore(exe.parent_path() / "data" / "assets"));
   s.scheduler = &glib;
   s.locale = [] { return currentAppLocale(SettingsStore::instance().language()); };
-  s.pixelRatio = 1;
+  s.pixelRatio = displayScaleFactor();
   return s;
 }
 

@@ -165,6 +165,31 @@ TEST(CardArtTest, OverlappingRefreshesEndInTheLastLanguage) {
   EXPECT_EQ(results, (std::vector<int>{1, 1, 0}));
 }
 
+TEST(CardArtTest, TheProcessLoadIsSharedByEveryCaller) {
+  // The process's card art outlives the test: so do its scheduler and locale.
+  static VirtualScheduler scheduler;
+  static Locale locale = englishLocale();
+  CardArtSources sources;
+  sources.assets = std::make_shared<AssetCache>(AssetStore(VELLISAR_ASSETS_DIR));
+  sources.scheduler = &scheduler;
+  sources.locale = [] { return locale; };
+  setCardArtSources(sources);
+  auto first = loadCardArt();
+  auto second = loadCardArt();
+  EXPECT_FALSE(testing::runTask(refreshCardFaces(), scheduler));  // nothing built yet
+  scheduler.runUntilIdle();
+  EXPECT_TRUE(first.isCompleted());
+  EXPECT_TRUE(second.isCompleted());
+  EXPECT_TRUE(cardArt().isLoaded());
+  const int reads = sources.assets->storeReads();
+  loadCardArt();
+  scheduler.runUntilIdle();
+  EXPECT_EQ(sources.assets->storeReads(), reads);
+  locale = russianLocale();
+  EXPECT_TRUE(testing::runTask(refreshCardFaces(), scheduler));
+  EXPECT_EQ(cardArt().faces()->locale, russianLocale());
+}
+
 class BrokenAssetsTest : public ::testing::Test {
  protected:
   void SetUp() override {
