@@ -43,7 +43,8 @@ TableView::TableView(SettingsStore& settings, std::shared_ptr<const FaceSet> fac
       statusIcons_(std::move(statusIcons)),
       layout_(800, 600, TableInsets{}, 112),
       live_(std::make_shared<bool>(false)) {
-  setSize(viewSize_);
+  // The layout choice waits for the game's size.
+  Component::setSize(viewSize_);
 }
 
 TableView::~TableView() { *live_ = false; }

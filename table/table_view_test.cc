@@ -390,6 +390,48 @@ TEST_F(TableViewDealTest, CollectTargets) {
   }
 }
 
+TEST_F(TableViewTest, FlipsReplaceEachOtherAndStayAttached) {
+  mount();
+  dealStandard();
+  CardSprite& s = sprite("9S");
+  s.growAnimated(0.2);
+  s.shrinkAnimated(0.2);
+  int flips = 0;
+  for (const auto& e : s.effects()) flips += dynamic_cast<const ScaleEffect*>(e.get()) != nullptr;
+  EXPECT_EQ(flips, 1);
+  EXPECT_FALSE(s.fullSize());
+  settle();
+  ASSERT_NE(s.currentEffect(), nullptr);
+  EXPECT_TRUE(s.currentEffect()->finished());
+  EXPECT_DOUBLE_EQ(s.scale().x, 0.3);
+  s.growAnimated(0.2);
+  EXPECT_DOUBLE_EQ(s.leftShadow().opacity(), 0) << "strips hide while it grows";
+  settle();
+  EXPECT_DOUBLE_EQ(s.scale().x, 1);
+  EXPECT_DOUBLE_EQ(s.leftShadow().opacity(), 0.7);
+  EXPECT_DOUBLE_EQ(s.rightShadow().position().x, 93 * 1.2);
+  EXPECT_DOUBLE_EQ(s.leftShadow().size().y, 135 * 1.2);
+}
+
+TEST_F(TableViewTest, NewFacePicturesReachEveryCard) {
+  mount();
+  dealStandard();
+  static testing::TestArt* russian = [] {
+    auto* a = new testing::TestArt(russianLocale(), 1);
+    a->loaded();
+    return a;
+  }();
+  const auto faces = russian->store->faces();
+  settings_.setLargeCardIndex(true);
+  view().replaceFacePictures(faces);
+  for (const auto& s : view().cards()) {
+    const std::string name = faceName(s->card());
+    EXPECT_EQ(s->face().faces(), faces) << name;
+    EXPECT_EQ(s->facePicture().picture().surface(), faces->find("bare_" + name)->surface()) << name;
+    EXPECT_EQ(s->indexTextLayer().text(), "") << "Russian faces bring index pictures";
+  }
+}
+
 TEST_F(TableViewTest, AViewThatLeavesTheGameEndsItsMotions) {
   struct Case {
     const char* name;
