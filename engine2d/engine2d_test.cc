@@ -226,7 +226,8 @@ TEST(EffectTest, ARemovedComponentsEffectsStopAndItsArrivalNeverCompletes) {
     co_await f;
     out = true;
   };
-  spawn(waiter(move.arrival(), arrived));
+  TaskScope waiting;  // the arrivals never come: the scope ends the waits with the test
+  waiting.spawn(waiter(move.arrival(), arrived));
   host.runFrame();
   const double x = r.position().x;
   auto keep = game.children()[0];
@@ -239,7 +240,7 @@ TEST(EffectTest, ARemovedComponentsEffectsStopAndItsArrivalNeverCompletes) {
   // Freed mid-move, with its arrival awaited: later frames touch nothing of it.
   auto& gone = game.add(rect(kBlue, {0, 0}, {5, 5}));
   bool goneArrived = false;
-  spawn(
+  waiting.spawn(
       waiter(gone.addEffect(std::make_unique<MoveEffect>(Vec2{9, 9}, 0.1)).arrival(), goneArrived));
   host.runFrame();
   gone.removeFromParent();  // the game held the only reference

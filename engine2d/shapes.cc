@@ -4,6 +4,15 @@
 #include <cmath>
 #include <numbers>
 
+// Fontconfig keeps the patterns of every font it matched for Pango until the process ends;
+// LeakSanitizer would report them as ours in every program that lays out text.
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
+  return "leak:libfontconfig.so\n";
+}
+extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_options() {
+  return "print_suppressions=0";
+}
+
 namespace vellisar {
 namespace {
 
