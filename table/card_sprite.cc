@@ -1,9 +1,16 @@
 #include "table/card_sprite.h"
 
+#include <sstream>
+
+#include "table/table_scale.h"
+
 namespace vellisar {
 namespace {
 
 constexpr double kShadowOpacity = 0.7;
+constexpr double kRegularCompact = 0.3;
+
+double compactScale() { return classicLandscapeActive() ? kCompactClassicFactor : kRegularCompact; }
 
 Picture pictureOr(const std::map<std::string, Picture>& pictures, const std::string& name) {
   auto it = pictures.find(name);
@@ -23,6 +30,10 @@ T* layer(Component& parent, std::shared_ptr<T> child, Vec2 position, Vec2 size) 
 }
 
 }  // namespace
+
+void CardMoveEffect::apply(Component& target, double value) {
+  target.setPosition(value == 1 ? target_ : start_ + (target_ - start_) * value);
+}
 
 CardSprite::CardSprite(Card card, std::shared_ptr<const FaceSet> faces,
                        const std::map<std::string, Picture>& atlas, SettingsStore& settings,
@@ -104,5 +115,111 @@ void CardSprite::replaceFacePictures(std::shared_ptr<const FaceSet> faces) {
 }
 
 void CardSprite::onRemove() { face_->detach(); }
+
+void CardSprite::applyScale() {
+  const double s = vellisar::uiScale();
+  uiScale_ = s;
+  const Vec2 card{90 * s, 135 * s};
+  setSize(card);
+  body_->setSize(card);
+  faceContainer_->setSize(card);
+  backBase_->setSize(card);
+  dim_->setSize(card);
+  dim_->setCornerRadius(7.5 * s);
+  facePicture_->setPosition({3 * s, 3 * s});
+  facePicture_->setSize({84 * s, 129 * s});
+  if (courtUpper_) {
+    courtUpper_->setPosition({7 * s, 6 * s});
+    courtUpper_->setSize({76 * s, 61 * s});
+    courtLower_->setPosition({83 * s, 129 * s});
+    courtLower_->setSize({76 * s, 61 * s});
+  }
+  updateBackInset();
+  leftShadow_->setPosition({-3 * s, 0});
+  leftShadow_->setSize({10, 135});
+  rightShadow_->setPosition({93 * s, 0});
+  rightShadow_->setSize({10, 135});
+  face_->setUiScale(s);
+  face_->refresh();
+}
+
+void CardSprite::updateBackInset() {
+  const double s = uiScale_;
+  // A compact classic card shows a white border around its back.
+  const double inset = !fullSize_ && classicLandscapeActive() ? 0.06 * 90 * s : 0;
+  backPattern_->setPosition({inset, inset});
+  backPattern_->setSize({90 * s - 2 * inset, 135 * s - 2 * inset});
+}
+
+void CardSprite::setShadowOpacity(double opacity) {
+  leftShadow_->setOpacity(opacity);
+  rightShadow_->setOpacity(opacity);
+}
+
+void CardSprite::setFullSize(bool full) {
+  fullSize_ = full;
+  const double s = uiScale_;
+  if (full) {
+    setScale(1);
+    leftShadow_->setSize({10, 135 * s});
+    rightShadow_->setSize({10, 135 * s});
+    rightShadow_->setPosition({90 * s + 2, 0});
+  } else {
+    const bool classic = classicLandscapeActive();
+    setScale(compactScale());
+    const double height = opponentCardHeight(s, classic);
+    leftShadow_->setSize({10, height});
+    rightShadow_->setSize({10, height});
+    rightShadow_->setPosition({opponentCardWidth(s, classic) + 2, 0});
+  }
+  updateBackInset();
+}
+
+Effect* CardSprite::currentEffect() const {
+  for (const auto& e : effects()) {
+    if (e.get() == currentEffect_) return currentEffect_;
+  }
+  return nullptr;
+}
+
+void CardSprite::startFlip(double scale, double seconds, Curve curve, std::function<void()> onEnd) {
+  if (Effect* running = currentEffect()) removeEffect(*running);
+  auto effect = std::make_unique<ScaleEffect>(Vec2{scale, scale}, seconds, curve);
+  effect->setRemoveOnFinish(false);
+  effect->setOnComplete(std::move(onEnd));
+  currentEffect_ = &addEffect(std::move(effect));
+}
+
+void CardSprite::shrinkAnimated(double seconds) {
+  fullSize_ = false;
+  updateBackInset();
+  setShadowOpacity(0);
+  startFlip(compactScale(), seconds, Curve::cubic(0.55, 0.055, 0.675, 0.19),
+            [this] { setFullSize(false); });
+}
+
+void CardSprite::growAnimated(double seconds) {
+  fullSize_ = true;
+  updateBackInset();
+  setDimmed(false);
+  setShadowOpacity(0);
+  startFlip(1, seconds, Curve::cubic(0.175, 0.885, 0.32, 1.275), [this] {
+    const double s = uiScale_;
+    leftShadow_->setSize({10, 135 * s});
+    rightShadow_->setSize({10, 135 * s});
+    rightShadow_->setPosition({93 * s, 0});
+    setShadowOpacity(kShadowOpacity);
+  });
+}
+
+std::string CardSprite::toString() const {
+  std::ostringstream out;
+  out << "[" << card_.toString() << " seat: " << zone << " order: " << order << "]";
+  return out.str();
+}
+
+std::ostream& operator<<(std::ostream& out, const CardSprite& sprite) {
+  return out << sprite.toString();
+}
 
 }  // namespace vellisar
