@@ -140,19 +140,8 @@ Task<T> SoundEffects::guardAudioCall(Task<T> operation,
     std::shared_ptr<Guard> guard;
     ~Unregister() { std::erase(guards, guard); }
   };
-  if constexpr (std::is_void_v<T>) {
-    {
-      Unregister unregister{guards_, guard};
-      co_await result.future();
-    }
-  } else {
-    T value;
-    {
-      Unregister unregister{guards_, guard};
-      value = co_await result.future();
-    }
-    co_return value;
-  }
+  const Unregister unregister{guards_, guard};
+  co_return co_await result.future();
 }
 
 void SoundEffects::onLateError(const std::string& message) {
