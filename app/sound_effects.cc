@@ -82,8 +82,8 @@ Task<void> SoundEffects::loadSoundPools() {
   std::exception_ptr failure;
   try {
     for (size_t i = 0; i < pools.size(); ++i) {
-      const auto& spec = kSoundPools[i];
-      pools[i] = co_await createSoundPool(spec.asset, spec.minPlayers, spec.maxPlayers);
+      const auto& pool = kSoundPools[i];
+      pools[i] = co_await createSoundPool(pool.asset, pool.minPlayers, pool.maxPlayers);
     }
   } catch (...) {
     failure = std::current_exception();
