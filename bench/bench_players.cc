@@ -14,6 +14,7 @@
 
 #include "base/spawn.h"
 #include "game/shuffle.h"
+#include "players/deliberate_search.h"
 #include "players/heuristic_match.h"
 #include "players/match_test_support.h"
 #include "players/model_writer.h"
@@ -117,6 +118,63 @@ void BM_HardSlowestCardDecision(benchmark::State& state) {
   state.counters["decisions"] = static_cast<double>(decisions);
 }
 BENCHMARK(BM_HardSlowestCardDecision)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A Hard seat that keeps a copy of every play question on which it runs the deliberate search.
+class SearchQuestionSeat : public TimedSeat {
+ public:
+  SearchQuestionSeat(HeuristicPlayer& player, std::vector<PlayContext>& questions)
+      : TimedSeat(player), questions_(questions) {}
+
+  Task<CardPlay> play(PlayContext c) override {
+    if (c.belief && c.belief->deliberateSearchFeasible(static_cast<int>(c.hand->size()))) {
+      PlayContext copy = c;
+      copy.belief = std::make_shared<CardBelief>(*c.belief);  // the live one moves on
+      questions_.push_back(std::move(copy));
+    }
+    return TimedSeat::play(std::move(c));
+  }
+
+ private:
+  std::vector<PlayContext>& questions_;
+};
+
+// The play questions of seeded Hard matches that the deliberate search answers, by hand size.
+const std::map<int, std::vector<PlayContext>>& searchQuestions() {
+  static const std::map<int, std::vector<PlayContext>> byHandSize = [] {
+    std::vector<PlayContext> questions;
+    for (uint64_t seed = 1; seed <= 4; ++seed) {
+      auto players = makeHeuristicSeats({2, 2, 2}, seed);
+      SearchQuestionSeat a(*players[0], questions), b(*players[1], questions),
+          c(*players[2], questions);
+      playMatch({&a, &b, &c}, seed);
+    }
+    std::map<int, std::vector<PlayContext>> out;
+    for (PlayContext& c : questions) out[static_cast<int>(c.hand->size())].push_back(std::move(c));
+    return out;
+  }();
+  return byHandSize;
+}
+
+// One card decision of the deliberate search with state.range(0) cards in the deciding hand,
+// cycling through the questions of that size; items are card decisions.
+void BM_DeliberateSearch(benchmark::State& state) {
+  const std::vector<PlayContext>& questions =
+      searchQuestions().at(static_cast<int>(state.range(0)));
+  std::size_t i = 0;
+  int64_t worlds = 0;
+  for (auto _ : state) {
+    const PlayContext& c = questions[i];
+    DeliberateSearch search = DeliberateSearch::forContext(c, c.seat);
+    benchmark::DoNotOptimize(search.bestCard(c));
+    worlds += search.worldsSearched();
+    i = (i + 1) % questions.size();
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["questions"] = static_cast<double>(questions.size());
+  state.counters["worlds_per_card"] =
+      benchmark::Counter(static_cast<double>(worlds) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_DeliberateSearch)->Arg(6)->Arg(5)->Arg(4)->Unit(benchmark::kMicrosecond);
 
 // Nets of the widths a shipped model may have, with seeded weights.
 std::map<std::string, std::vector<std::uint8_t>> benchModels() {
