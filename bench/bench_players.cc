@@ -48,6 +48,23 @@ void BM_HardMatch(benchmark::State& state) {
 }
 BENCHMARK(BM_HardMatch)->Unit(benchmark::kMillisecond);
 
+// The same state.range(0) seeded matches on every run, so that two builds are timed on the same
+// games whatever iteration count each settles on.
+void BM_HardMatchSet(benchmark::State& state) {
+  const auto count = static_cast<uint64_t>(state.range(0));
+  for (auto _ : state) {
+    for (uint64_t seed = 1; seed <= count; ++seed) {
+      auto seats = makeHeuristicSeats({2, 2, 2}, seed);
+      benchmark::DoNotOptimize(playMatch({seats[0].get(), seats[1].get(), seats[2].get()}, seed));
+    }
+  }
+  const double matches = static_cast<double>(state.iterations() * state.range(0));
+  state.SetItemsProcessed(static_cast<int64_t>(matches));
+  state.counters["matches_per_min"] = benchmark::Counter(60 * matches, benchmark::Counter::kIsRate);
+  state.SetLabel("items are matches");
+}
+BENCHMARK(BM_HardMatchSet)->Arg(16)->Iterations(2)->Unit(benchmark::kMillisecond);
+
 // A Hard seat whose card decisions are timed one by one.
 class TimedSeat : public SeatPlayer {
  public:
@@ -259,6 +276,32 @@ void BM_MasterSearchWorlds(benchmark::State& state) {
   state.counters["mean_worlds"] = static_cast<double>(worlds) / static_cast<double>(searches);
 }
 BENCHMARK(BM_MasterSearchWorlds)->Apply(eachMasterBudget);
+
+// A whole search of the worker's 48 worlds with no clock to stop it: what one Master card costs.
+void BM_MasterSearchAllWorlds(benchmark::State& state) {
+  const int handSize = static_cast<int>(state.range(0));
+  auto models = benchModels();
+  ModelBundle bundle =
+      ModelBundle::load(models.at(kHandModelAsset), models.at(kPlayModelAsset),
+                        std::span<const std::uint8_t>(models.at(kWorldModelAsset)));
+  WorldNetEstimator estimator(*bundle.world());
+  LcgRandom rng(20260713);
+  NeuralSearch search(bundle, estimator, rng);
+  SearchSettings settings;
+  settings.timeBudget = std::chrono::hours(1);
+  settings.maxWorlds = kWorkerMaxWorlds;
+  uint64_t seed = 1;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(search.search(leadPosition(handSize, seed++), settings));
+  }
+}
+BENCHMARK(BM_MasterSearchAllWorlds)
+    ->Arg(8)
+    ->Arg(6)
+    ->Arg(4)
+    ->Iterations(20)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vellisar

@@ -222,25 +222,56 @@ SolverCard DeliberateSearch::bestCard(const CardBelief& b, int leader, const Tri
   return winner;
 }
 
+// One card in every hand: each seat from the mover on plays the highest card of its first suit.
+[[gnu::always_inline]] inline DeliberateSearch::Totals DeliberateSearch::lastTrick(int L,
+                                                                                   int a) const {
+  std::array<int, 3> cards = trick_;
+  for (int i = 0; i < 3; ++i) {
+    const int s = a + i >= 3 ? a + i - 3 : a + i;
+    const CardMask hand = hands_[s];
+    if (hand == 0) throw StateError("expected exactly one card remaining");
+    const int lowest = std::countr_zero(hand);
+    if ((hand & (hand - 1)) == 0) {
+      cards[s] = lowest;
+    } else {
+      const int suit = kCodes.suit[lowest];
+      cards[s] = suit * 6 + highestRank(static_cast<int>(hand >> (6 * suit) & 63));
+    }
+  }
+  Totals result = points_;
+  result[trickWinner(L, cards, trump_)] += trickPoints(cards);
+  return result;
+}
+
 DeliberateSearch::Totals DeliberateSearch::search(int L, int a, Totals& A, int d, bool isRoot) {
-  return isRoot ? searchFrom<true>(L, a, A, d) : searchFrom<false>(L, a, A, d);
+  if (d == 1) return lastTrick(L, a);
+  const int place = (a - L + 3) % 3;
+  if (isRoot) {
+    return place == 0   ? searchFrom<true, 0>(L, a, A, d)
+           : place == 1 ? searchFrom<true, 1>(L, a, A, d)
+                        : searchFrom<true, 2>(L, a, A, d);
+  }
+  return place == 0   ? searchFrom<false, 0>(L, a, A, d)
+         : place == 1 ? searchFrom<false, 1>(L, a, A, d)
+                      : searchFrom<false, 2>(L, a, A, d);
 }
 
 // Every line restores what it changed before it returns: the hands, the trick, the points and
-// the trump are as they were when the line began, so a move undoes only its own changes.
-template <bool isRoot>
+// the trump are as they were when the line began, so a move undoes only its own changes. `place`
+// is the mover's place in the trick (0 leads); the last trick is played out without a search.
+template <bool isRoot, int place>
 DeliberateSearch::Totals DeliberateSearch::searchFrom(int L, int a, Totals& A, int d) {
-  if (d == 1) return lastTrick(L, a);
   CardMask& hand = hands_[a];
   if (hand == 0) return points_;
 
-  const bool leads = a == L;
   CardMask playable = hand;
-  if (leads) {
+  bool declares = false;
+  if constexpr (place == 0) {
     if (forbidLeadingBorrowedTrump_ && trump_ != kNoSuit && trumpDeclarer_ != kNoSeat &&
         trumpDeclarer_ != a && cardsInMask(static_cast<int>(hand >> (6 * trump_) & 63)) < d) {
       playable &= ~suitCards(trump_);
     }
+    declares = trumpsFromFirstMoveEnabled_ || d < 8;
   } else {
     const CardMask led = hand & suitCards(kCodes.suit[trick_[L]]);
     if (led != 0) {
@@ -249,7 +280,6 @@ DeliberateSearch::Totals DeliberateSearch::searchFrom(int L, int a, Totals& A, i
       playable = hand & suitCards(trump_);
     }
   }
-  const bool declares = leads && (trumpsFromFirstMoveEnabled_ || d < 8);
   const bool fourAces = declares && fourAcesLeadBonus_ && (hand & kAces) == kAces;
   const CardMask marriages = declares ? marriageCards(hand) : 0;
   const CardMask full = hand;
@@ -260,26 +290,27 @@ DeliberateSearch::Totals DeliberateSearch::searchFrom(int L, int a, Totals& A, i
   const int savedCard = trick_[a];
   const int next = a == 2 ? 0 : a + 1;
   const int previous = a == 0 ? 2 : a - 1;
-  const bool closesTrick = next == L;
 
   int best = kInitialBest;
   Totals bestResult = points_;
   for (CardMask rest = playable; rest != 0; rest &= rest - 1) {
     const int code = std::countr_zero(rest);
     trick_[a] = code;
-    if (fourAces && kCodes.rank[code] == kAce) points_[a] += 200;
-    if (marriages >> code & 1) {
-      trump_ = kCodes.suit[code];
-      trumpDeclarer_ = a;
-      points_[a] += kMarriageValuesBySuit[kCodes.suit[code]];
+    if constexpr (place == 0) {
+      if (fourAces && kCodes.rank[code] == kAce) points_[a] += 200;
+      if (marriages >> code & 1) {
+        trump_ = kCodes.suit[code];
+        trumpDeclarer_ = a;
+        points_[a] += kMarriageValuesBySuit[kCodes.suit[code]];
+      }
     }
     hand = full & ~(1u << code);
     Totals result;
-    if (closesTrick) {
+    if constexpr (place == 2) {
       const int w = finishTrickInline(L);
-      result = searchFrom<false>(w, w, A, d - 1);
+      result = d == 2 ? lastTrick(w, w) : searchFrom<false, 0>(w, w, A, d - 1);
     } else {
-      result = searchFrom<false>(L, next, A, d);
+      result = searchFrom<false, place + 1>(L, next, A, d);
     }
     const bool made = contractMade(result);
     const int score = scoreOf(result, a, made);
@@ -304,21 +335,6 @@ DeliberateSearch::Totals DeliberateSearch::searchFrom(int L, int a, Totals& A, i
   }
   A[a] = savedAlpha;
   return bestResult;
-}
-
-// One card in every hand: each seat from the mover on plays the highest card of its first suit.
-DeliberateSearch::Totals DeliberateSearch::lastTrick(int L, int a) const {
-  std::array<int, 3> cards = trick_;
-  for (int i = 0; i < 3; ++i) {
-    const int s = (a + i) % 3;
-    const CardMask hand = hands_[s];
-    if (hand == 0) throw StateError("expected exactly one card remaining");
-    const int suit = kCodes.suit[std::countr_zero(hand)];
-    cards[s] = suit * 6 + highestRank(static_cast<int>(hand >> (6 * suit) & 63));
-  }
-  Totals result = points_;
-  result[trickWinner(L, cards, trump_)] += trickPoints(cards);
-  return result;
 }
 
 int DeliberateSearch::finishTrick(int L) { return finishTrickInline(L); }

@@ -68,7 +68,7 @@ class DeliberateSearch {
     std::array<int, 3> weights{};
   };
 
-  template <bool isRoot>
+  template <bool isRoot, int place>
   Totals searchFrom(int leader, int mover, Totals& alphas, int cardsPerHand);
   Totals lastTrick(int leader, int mover) const;
   int finishTrickInline(int leader);
