@@ -71,16 +71,16 @@ bool nextCombination(std::vector<int>& c, int n) {
 // The seat among leader, second and third whose card takes the trick.
 [[gnu::always_inline]] inline int trickWinner(int leader, const std::array<int, 3>& cards,
                                               int trump) {
-  int winner = leader;
-  for (int i = 1; i < 3; ++i) {
-    const int s = leader + i >= 3 ? leader + i - 3 : leader + i;
-    const int c = cards[s];
-    const int w = cards[winner];
+  const int second = leader == 2 ? 0 : leader + 1;
+  const int third = second == 2 ? 0 : second + 1;
+  // The challenger takes over with a trump over a non-trump, or a higher card of the same suit.
+  const auto takes = [trump](int c, int w) {
     const int cs = kCodes.suit[c];
     const int ws = kCodes.suit[w];
-    if ((cs != ws && cs == trump) || (cs == ws && c > w)) winner = s;
-  }
-  return winner;
+    return (cs != ws && cs == trump) || (cs == ws && c > w);
+  };
+  const int afterSecond = takes(cards[second], cards[leader]) ? second : leader;
+  return takes(cards[third], cards[afterSecond]) ? third : afterSecond;
 }
 
 [[gnu::always_inline]] inline int trickPoints(const std::array<int, 3>& cards) {
@@ -308,7 +308,9 @@ DeliberateSearch::Totals DeliberateSearch::searchFrom(int L, int a, Totals& A, i
     Totals result;
     if constexpr (place == 2) {
       const int w = finishTrickInline(L);
-      result = d == 2 ? lastTrick(w, w) : searchFrom<false, 0>(w, w, A, d - 1);
+      result = d == 2   ? lastTrick(w, w)
+               : d == 3 ? lastTwoTricks(w, A)
+                        : searchFrom<false, 0>(w, w, A, d - 1);
     } else {
       result = searchFrom<false, place + 1>(L, next, A, d);
     }
@@ -335,6 +337,110 @@ DeliberateSearch::Totals DeliberateSearch::searchFrom(int L, int a, Totals& A, i
   }
   A[a] = savedAlpha;
   return bestResult;
+}
+
+// The search from the first lead of the last two tricks, the same lines in the same order with the
+// same cut-offs, but with the whole position in local variables: most lines end here. The
+// alphas are only read: every raise below this lead is put back before it returns.
+DeliberateSearch::Totals DeliberateSearch::lastTwoTricks(int L, const Totals& A) const {
+  const int s1 = L == 2 ? 0 : L + 1;
+  const int s2 = s1 == 2 ? 0 : s1 + 1;
+  const CardMask h0 = hands_[L];
+  const CardMask h1 = hands_[s1];
+  const CardMask h2 = hands_[s2];
+  if (h0 == 0) return points_;
+
+  CardMask leads = h0;
+  if (forbidLeadingBorrowedTrump_ && trump_ != kNoSuit && trumpDeclarer_ != kNoSeat &&
+      trumpDeclarer_ != L && cardsInMask(static_cast<int>(h0 >> (6 * trump_) & 63)) < 2) {
+    leads &= ~suitCards(trump_);
+  }
+  const bool fourAces = fourAcesLeadBonus_ && (h0 & kAces) == kAces;
+  const CardMask marriages = marriageCards(h0);
+  const auto follow = [this](CardMask hand, int led, int trump) {
+    if (const CardMask same = hand & suitCards(led)) return same;
+    if (mustTrumpWhenVoid_ && trump != kNoSuit && (hand & suitCards(trump)) != 0)
+      return hand & suitCards(trump);
+    return hand;
+  };
+  // The last trick: each seat plays the highest card of its first suit.
+  const auto lastCard = [](CardMask hand) {
+    if (hand == 0) throw StateError("expected exactly one card remaining");
+    const int lowest = std::countr_zero(hand);
+    if ((hand & (hand - 1)) == 0) return lowest;
+    const int suit = kCodes.suit[lowest];
+    return suit * 6 + highestRank(static_cast<int>(hand >> (6 * suit) & 63));
+  };
+
+  int alpha0 = A[L];
+  int best0 = kInitialBest;
+  Totals result0 = points_;
+  for (CardMask rest0 = leads; rest0 != 0; rest0 &= rest0 - 1) {
+    const int c0 = std::countr_zero(rest0);
+    Totals points = points_;
+    int trump = trump_;
+    if (fourAces && kCodes.rank[c0] == kAce) points[L] += 200;
+    if (marriages >> c0 & 1) {
+      trump = kCodes.suit[c0];
+      points[L] += kMarriageValuesBySuit[kCodes.suit[c0]];
+    }
+    const int led = kCodes.suit[c0];
+    const CardMask left0 = h0 & ~(1u << c0);
+
+    Totals result1 = points;
+    if (h1 != 0) {
+      int alpha1 = A[s1];
+      int best1 = kInitialBest;
+      for (CardMask rest1 = follow(h1, led, trump); rest1 != 0; rest1 &= rest1 - 1) {
+        const int c1 = std::countr_zero(rest1);
+        const CardMask left1 = h1 & ~(1u << c1);
+
+        Totals result2 = points;
+        if (h2 != 0) {
+          int best2 = kInitialBest;
+          for (CardMask rest2 = follow(h2, led, trump); rest2 != 0; rest2 &= rest2 - 1) {
+            const int c2 = std::countr_zero(rest2);
+            std::array<int, 3> cards{};
+            cards[L] = c0;
+            cards[s1] = c1;
+            cards[s2] = c2;
+            Totals line = points;
+            const int w = trickWinner(L, cards, trump);
+            line[w] += trickPoints(cards);
+            cards[L] = lastCard(left0);
+            cards[s1] = lastCard(left1);
+            cards[s2] = lastCard(h2 & ~(1u << c2));
+            line[trickWinner(w, cards, trump)] += trickPoints(cards);
+
+            const bool made = contractMade(line);
+            const int score = scoreOf(line, s2, made);
+            if (score > best2) {
+              best2 = score;
+              result2 = line;
+            }
+            if (scoreOf(line, s1, made) <= alpha1) break;
+          }
+        }
+        const bool made = contractMade(result2);
+        const int score = scoreOf(result2, s1, made);
+        if (score > alpha1) alpha1 = score;
+        if (score > best1) {
+          best1 = score;
+          result1 = result2;
+        }
+        if (scoreOf(result2, L, made) <= alpha0) break;
+      }
+    }
+    const bool made = contractMade(result1);
+    const int score = scoreOf(result1, L, made);
+    if (score > alpha0) alpha0 = score;
+    if (score > best0) {
+      best0 = score;
+      result0 = result1;
+    }
+    if (scoreOf(result1, s2, made) <= A[s2]) break;
+  }
+  return result0;
 }
 
 int DeliberateSearch::finishTrick(int L) { return finishTrickInline(L); }

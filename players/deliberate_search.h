@@ -71,6 +71,7 @@ class DeliberateSearch {
   template <bool isRoot, int place>
   Totals searchFrom(int leader, int mover, Totals& alphas, int cardsPerHand);
   Totals lastTrick(int leader, int mover) const;
+  Totals lastTwoTricks(int leader, const Totals& alphas) const;
   int finishTrickInline(int leader);
   bool contractMade(const Totals& points) const;
   int scoreOf(const Totals& points, int s, bool made) const;
