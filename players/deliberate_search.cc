@@ -69,18 +69,20 @@ bool nextCombination(std::vector<int>& c, int n) {
 }
 
 // The seat among leader, second and third whose card takes the trick.
+// Whether card c takes the trick from card w, the best so far: a trump over a non-trump, or a
+// higher card of the same suit.
+[[gnu::always_inline]] inline bool takesTrick(int c, int w, int trump) {
+  const int cs = kCodes.suit[c];
+  const int ws = kCodes.suit[w];
+  return (cs != ws && cs == trump) || (cs == ws && c > w);
+}
+
 [[gnu::always_inline]] inline int trickWinner(int leader, const std::array<int, 3>& cards,
                                               int trump) {
   const int second = leader == 2 ? 0 : leader + 1;
   const int third = second == 2 ? 0 : second + 1;
-  // The challenger takes over with a trump over a non-trump, or a higher card of the same suit.
-  const auto takes = [trump](int c, int w) {
-    const int cs = kCodes.suit[c];
-    const int ws = kCodes.suit[w];
-    return (cs != ws && cs == trump) || (cs == ws && c > w);
-  };
-  const int afterSecond = takes(cards[second], cards[leader]) ? second : leader;
-  return takes(cards[third], cards[afterSecond]) ? third : afterSecond;
+  const int afterSecond = takesTrick(cards[second], cards[leader], trump) ? second : leader;
+  return takesTrick(cards[third], cards[afterSecond], trump) ? third : afterSecond;
 }
 
 [[gnu::always_inline]] inline int trickPoints(const std::array<int, 3>& cards) {
@@ -385,32 +387,34 @@ DeliberateSearch::Totals DeliberateSearch::lastTwoTricks(int L, const Totals& A)
       points[L] += kMarriageValuesBySuit[kCodes.suit[c0]];
     }
     const int led = kCodes.suit[c0];
-    const CardMask left0 = h0 & ~(1u << c0);
 
     Totals result1 = points;
     if (h1 != 0) {
+      // Played out only when a line reaches the last trick, as a hand may lack its last card.
+      const int last0 = h2 != 0 ? lastCard(h0 & ~(1u << c0)) : kNoCard;
       int alpha1 = A[s1];
       int best1 = kInitialBest;
       for (CardMask rest1 = follow(h1, led, trump); rest1 != 0; rest1 &= rest1 - 1) {
         const int c1 = std::countr_zero(rest1);
-        const CardMask left1 = h1 & ~(1u << c1);
+        const int last1 = h2 != 0 ? lastCard(h1 & ~(1u << c1)) : kNoCard;
+        const bool secondTakes = takesTrick(c1, c0, trump);
+        const int pointsSoFar = kCodes.points[c0] + kCodes.points[c1];
 
         Totals result2 = points;
         if (h2 != 0) {
           int best2 = kInitialBest;
           for (CardMask rest2 = follow(h2, led, trump); rest2 != 0; rest2 &= rest2 - 1) {
             const int c2 = std::countr_zero(rest2);
-            std::array<int, 3> cards{};
-            cards[L] = c0;
-            cards[s1] = c1;
-            cards[s2] = c2;
+            const int last2 = lastCard(h2 & ~(1u << c2));
             Totals line = points;
-            const int w = trickWinner(L, cards, trump);
-            line[w] += trickPoints(cards);
-            cards[L] = lastCard(left0);
-            cards[s1] = lastCard(left1);
-            cards[s2] = lastCard(h2 & ~(1u << c2));
-            line[trickWinner(w, cards, trump)] += trickPoints(cards);
+            const int w = takesTrick(c2, secondTakes ? c1 : c0, trump) ? s2 : secondTakes ? s1 : L;
+            line[w] += pointsSoFar + kCodes.points[c2];
+            std::array<int, 3> cards{};
+            cards[L] = last0;
+            cards[s1] = last1;
+            cards[s2] = last2;
+            line[trickWinner(w, cards, trump)] +=
+                kCodes.points[last0] + kCodes.points[last1] + kCodes.points[last2];
 
             const bool made = contractMade(line);
             const int score = scoreOf(line, s2, made);
