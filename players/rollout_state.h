@@ -168,12 +168,11 @@ inline int RolloutState::seatToMove() const {
       declaring = queens | queens << 1;
     }
   } else {
-    const int led = rollout_detail::kCodes.suit[trickCards[leader]];
-    if ((cards & suitCards(led)) != 0) {
-      playable = cards & suitCards(led);
-    } else if (rules.mustTrumpWhenVoid && trump != kNone && (cards & suitCards(trump)) != 0) {
-      playable = cards & suitCards(trump);
-    }
+    // Selects rather than branches: which of the three applies is as good as random.
+    const std::uint32_t led = cards & suitCards(rollout_detail::kCodes.suit[trickCards[leader]]);
+    const std::uint32_t trumps =
+        rules.mustTrumpWhenVoid && trump != kNone ? cards & suitCards(trump) : 0;
+    playable = led != 0 ? led : trumps != 0 ? trumps : cards;
   }
   MoveList moves;
   int n = 0;
