@@ -270,7 +270,7 @@ DeliberateSearch::Totals DeliberateSearch::searchFrom(int L, int a, Totals& A, i
   bool declares = false;
   if constexpr (place == 0) {
     if (forbidLeadingBorrowedTrump_ && trump_ != kNoSuit && trumpDeclarer_ != kNoSeat &&
-        trumpDeclarer_ != a && cardsInMask(static_cast<int>(hand >> (6 * trump_) & 63)) < d) {
+        trumpDeclarer_ != a && cardsInSuitMask(static_cast<int>(hand >> (6 * trump_) & 63)) < d) {
       playable &= ~suitCards(trump_);
     }
     declares = trumpsFromFirstMoveEnabled_ || d < 8;
@@ -354,7 +354,7 @@ DeliberateSearch::Totals DeliberateSearch::lastTwoTricks(int L, const Totals& A)
 
   CardMask leads = h0;
   if (forbidLeadingBorrowedTrump_ && trump_ != kNoSuit && trumpDeclarer_ != kNoSeat &&
-      trumpDeclarer_ != L && cardsInMask(static_cast<int>(h0 >> (6 * trump_) & 63)) < 2) {
+      trumpDeclarer_ != L && cardsInSuitMask(static_cast<int>(h0 >> (6 * trump_) & 63)) < 2) {
     leads &= ~suitCards(trump_);
   }
   const bool fourAces = fourAcesLeadBonus_ && (h0 & kAces) == kAces;

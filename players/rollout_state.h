@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "game/agreements.h"
+#include "game/card_belief.h"
 
 namespace vellisar {
 
@@ -15,17 +16,6 @@ inline constexpr int kNone = -1;
 using SuitMasks = std::array<int, 4>;
 using SeatMasks = std::array<SuitMasks, 3>;
 static_assert(sizeof(SeatMasks) == 48);
-
-// The number of cards in a 6-bit suit mask. A table rather than std::popcount, which is a library
-// call on the baseline x86-64 that the bundle is built for.
-inline int cardsInSuitMask(int mask) {
-  static constexpr std::array<std::int8_t, 64> kCounts = [] {
-    std::array<std::int8_t, 64> counts{};
-    for (int m = 1; m < 64; ++m) counts[m] = static_cast<std::int8_t>(counts[m & (m - 1)] + 1);
-    return counts;
-  }();
-  return kCounts[mask & 63];
-}
 
 // The house rules that change what the rollout may play or score.
 struct SimRules {
