@@ -9,8 +9,6 @@ namespace {
 constexpr uint32_t suitCards(int suit) { return 63u << (suit * 6); }
 constexpr int suitOf(int code) { return code / 6; }
 constexpr int rankOf(int code) { return code % 6; }
-constexpr int kQueen = 2;
-constexpr int kKing = 3;
 constexpr int kAce = 5;
 constexpr uint32_t kAces = 1u << 5 | 1u << 11 | 1u << 17 | 1u << 23;
 constexpr uint32_t kQueens = 1u << 2 | 1u << 8 | 1u << 14 | 1u << 20;

@@ -11,10 +11,7 @@ namespace {
 
 constexpr int kInitialAlpha = -2147478647;
 constexpr int kInitialBest = -2147478648;
-constexpr int kQueen = 2;
-constexpr int kKing = 3;
 constexpr int kAce = 5;
-constexpr int kKingAndQueen = (1 << kKing) | (1 << kQueen);
 
 // Inside the search a hand is one mask of card codes (suit x 6 + rank): its moves come out in suit
 // order and by rank within a suit, as the bits go up.
@@ -68,7 +65,6 @@ bool nextCombination(std::vector<int>& c, int n) {
   return true;
 }
 
-// The seat among leader, second and third whose card takes the trick.
 // Whether card c takes the trick from card w, the best so far: a trump over a non-trump, or a
 // higher card of the same suit.
 [[gnu::always_inline]] inline bool takesTrick(int c, int w, int trump) {
@@ -77,6 +73,7 @@ bool nextCombination(std::vector<int>& c, int n) {
   return (cs != ws && cs == trump) || (cs == ws && c > w);
 }
 
+// The seat among leader, second and third whose card takes the trick.
 [[gnu::always_inline]] inline int trickWinner(int leader, const std::array<int, 3>& cards,
                                               int trump) {
   const int second = leader == 2 ? 0 : leader + 1;
