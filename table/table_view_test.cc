@@ -112,6 +112,16 @@ TEST_F(TableViewTest, NoOpInputs) {
   EXPECT_DOUBLE_EQ(uiScale(), 1.2);
   view().setInsets({});
 
+  // The side reserve: an equal value does nothing, a wider one pushes the opponents' row down.
+  EXPECT_EQ(view().reservedRect(), (Rect{0, 0, 112, 60}));
+  view().setSideReserve(112);
+  EXPECT_DOUBLE_EQ(view().layout().opponentsTop(), 6);
+  view().setSideReserve(300);
+  EXPECT_DOUBLE_EQ(view().layout().opponentsTop(), 66);
+  view().setReservedRect(Rect{0, 0, 50, 50});
+  EXPECT_EQ(view().reservedRect(), (Rect{0, 0, 50, 50}));
+  view().setSideReserve(112);
+
   // A scale change under 0.001 keeps every card's size while the anchors move.
   host_.resize(740, 420);
   ASSERT_DOUBLE_EQ(uiScale(), 1.0);
