@@ -65,11 +65,11 @@ TEST_F(GameLogTest, ALanguageSwitchRebuildsLabelsAndNotesButNotNamesOrDeltas) {
   log_.add(logScore("Ann", 0, 0));
   log_.add(logScore("Ann", 25, 125));
   log_.add(logMarriage("Ann", Suit::hearts, 100));
-  EXPECT_EQ(texts(), (std::vector<std::string>{
-                         "Deal 1", "Your cards: A♥ 10♣ Q♦", "Ann played 9♠",
-                         "Bob: −120, total 40", "Bob took no tricks: a bolt",
-                         "Bob: Trap — score reset to zero", "Ann: 0, total 0",
-                         "Ann: +25, total 125", "Ann declared a marriage of ♥ (+100)"}));
+  EXPECT_EQ(texts(),
+            (std::vector<std::string>{
+                "Deal 1", "Your cards: A♥ 10♣ Q♦", "Ann played 9♠", "Bob: −120, total 40",
+                "Bob took no tricks: a bolt", "Bob: Trap — score reset to zero", "Ann: 0, total 0",
+                "Ann: +25, total 125", "Ann declared a marriage of ♥ (+100)"}));
   EXPECT_EQ(log_.entries()[3].kind, GameLogKind::score);
   EXPECT_EQ(log_.entries()[2].kind, GameLogKind::move);
 

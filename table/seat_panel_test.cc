@@ -5,14 +5,12 @@
 namespace vellisar {
 namespace {
 
-Picture square() {
-  return Picture::adopt(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 16, 16));
-}
+Picture square() { return Picture::adopt(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 16, 16)); }
 
 std::map<std::string, Picture> icons() {
   std::map<std::string, Picture> m;
-  for (const char* name : {"bolt", "distr", "cask", "golden", "spades", "clubs", "diamonds",
-                           "hearts"}) {
+  for (const char* name :
+       {"bolt", "distr", "cask", "golden", "spades", "clubs", "diamonds", "hearts"}) {
     m[name] = square();
   }
   return m;

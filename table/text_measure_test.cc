@@ -53,7 +53,8 @@ TEST(PangoTextMeasurer, MeasuresLikeTheEngine) {
   const std::string long200(200, 'x');
   const std::string fitted = fitTextWithEllipsis(pango, long200, 120, panelTextStyle());
   EXPECT_LE(pango.measure(fitted, panelTextStyle()).x, 120);
-  EXPECT_GT(pango.measure(fitted.substr(0, fitted.size() - 3) + "x\u2026", panelTextStyle()).x, 120);
+  EXPECT_GT(pango.measure(fitted.substr(0, fitted.size() - 3) + "x\u2026", panelTextStyle()).x,
+            120);
 }
 
 }  // namespace
