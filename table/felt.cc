@@ -45,6 +45,7 @@ Task<void> decodeNoise(Scheduler& scheduler, std::vector<std::uint8_t> bytes, in
     co_return;
   }
   state.image = std::move(picture);
+  ++state.stored;
   if (*owner) whenReady(**owner);
 }
 
@@ -162,9 +163,35 @@ void FeltBackground::buildNoise() {
 
 void FeltBackground::render(cairo_t* cr) {
   const Vec2 s = size();
-  FeltPainter(colours_).paint(cr, Rect{0, 0, s.x, s.y});
+  if (!(s.x > 0 && s.y > 0)) return;
+  // The cloth is drawn once per size, colour and grain into a surface of the device's pixels; a
+  // frame then only copies it.
+  double dx = s.x, dy = s.y;
+  cairo_user_to_device_distance(cr, &dx, &dy);
+  const int pw = std::max(1, static_cast<int>(std::ceil(std::abs(dx))));
+  const int ph = std::max(1, static_cast<int>(std::ceil(std::abs(dy))));
   const Picture& image = noise().image;
-  if (!image.empty()) image.draw(cr, s.x, s.y);
+  const bool stale = !cache_ || cacheWidth_ != pw || cacheHeight_ != ph ||
+                     cacheColours_ != colours_ || cacheNoise_ != noise().stored;
+  if (stale) {
+    cache_.reset(cairo_image_surface_create(CAIRO_FORMAT_ARGB32, pw, ph), cairo_surface_destroy);
+    cairo_t* c = cairo_create(cache_.get());
+    cairo_scale(c, pw / s.x, ph / s.y);
+    FeltPainter(colours_).paint(c, Rect{0, 0, s.x, s.y});
+    if (!image.empty()) image.draw(c, s.x, s.y);
+    cairo_destroy(c);
+    cacheWidth_ = pw;
+    cacheHeight_ = ph;
+    cacheColours_ = colours_;
+    cacheNoise_ = noise().stored;
+  }
+  cairo_save(cr);
+  cairo_scale(cr, s.x / pw, s.y / ph);
+  cairo_set_source_surface(cr, cache_.get(), 0, 0);
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_FAST);
+  cairo_rectangle(cr, 0, 0, pw, ph);
+  cairo_fill(cr);
+  cairo_restore(cr);
 }
 
 void FeltBackground::onRemove() {

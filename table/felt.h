@@ -51,7 +51,8 @@ struct FeltNoise {
   int width = 0;
   int height = 0;
   bool building = false;
-  int builds = 0;  // builds started, for tests
+  int builds = 0;       // builds started, for tests
+  uint64_t stored = 0;  // images stored so far: tells a drawn cloth that its grain changed
 };
 const FeltNoise& feltNoise();
 // Forgets the texture; a decode still running then lands in the fresh state.
@@ -83,6 +84,11 @@ class FeltBackground : public Component {
   Scheduler& scheduler_;
   FeltColours colours_;
   TimerHandle rebuildTimer_;
+  std::shared_ptr<cairo_surface_t> cache_;
+  int cacheWidth_ = 0;
+  int cacheHeight_ = 0;
+  FeltColours cacheColours_;
+  uint64_t cacheNoise_ = 0;
   // Cleared when the component goes: a decode finishing later reaches nothing of it.
   std::shared_ptr<FeltBackground*> self_;
 };
