@@ -73,11 +73,13 @@ Vec2 SeatPanel::measure(const std::string& text) const {
 
 void SeatPanel::setTextMeasurer(std::shared_ptr<const TextMeasurer> measurer) {
   measurer_ = std::move(measurer);
-  update(0, 0, 0, 0, false, 0, false, std::nullopt);
+  iconsPlaced_ = false;
+  update(figures_);
 }
 
 void SeatPanel::update(int64_t score, int64_t dealPoints, int64_t bolts, int64_t distributions,
                        bool onBarrel, int64_t barrelTries, bool golden, std::optional<Suit> trump) {
+  figures_ = {score, dealPoints, bolts, distributions, onBarrel, barrelTries, golden, trump};
   const std::string deal = std::to_string(dealPoints);
   const std::string total = std::to_string(score);
   dealText_->setText(deal);

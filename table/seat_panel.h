@@ -81,6 +81,7 @@ class SeatPanel : public Component {
   std::shared_ptr<TextComponent> nameLabel_;
   std::vector<Icon> icons_;
 
+  SeatFigures figures_;
   std::string nameText_;
   std::optional<double> maxWidth_;
   std::vector<StatusBadge> badges_;

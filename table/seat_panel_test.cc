@@ -55,6 +55,10 @@ TEST_F(SeatPanelTest, IconsCountsAndSkippedPictures) {
   EXPECT_EQ(panel.badgesWidth(), 24 + 2 + 16 + 2 + 16 + 2 + 16);
   panel.update(120, 35, 3, 0, false, 0, false, std::nullopt);
   EXPECT_EQ(panel.countTexts(), (std::vector<std::string>{"3"}));
+  // Another measurer keeps the figures.
+  panel.setTextMeasurer(std::make_shared<FixedWidthTextMeasurer>(5, 10));
+  EXPECT_EQ(panel.countTexts(), (std::vector<std::string>{"3"}));
+  EXPECT_EQ(panel.size().y, 14);
 
   std::map<std::string, Picture> noBolt = icons_;
   noBolt.erase("bolt");

@@ -190,6 +190,25 @@ TEST_F(CompactTableTest, SeatZeroBubbleStandsBesideItsPanel) {
   EXPECT_FALSE(view().seatBubble(0).visible());
 }
 
+TEST_F(CompactTableTest, ClassicPanelsStandAtTheirGridPlaces) {
+  settings_.setClassicLandscape(true);
+  mountFixed();
+  ASSERT_TRUE(classicLandscapeActive());
+  dealStandard();
+  for (int seat = 0; seat < 3; ++seat) view().setSeatName(seat, "Scheherazade");
+  const ClassicLandscapeLayout& c = *view().classicLayout();
+  const SeatPanel& p2 = view().seatPanel(2);
+  EXPECT_DOUBLE_EQ(p2.position().x + p2.size().x, c.screenX(1920 - c.xOffset() - 50));
+  EXPECT_DOUBLE_EQ(view().seatPanel(1).position().y, c.screenY(c.yOffset() + 220));
+  EXPECT_EQ(*view().seatPanel(1).maxWidth(), 560 * c.factor());
+  // Seat 2's name stands right-aligned under its row.
+  EXPECT_LT(p2.nameLabelPosition().x, p2.size().x);
+  EXPECT_GT(p2.nameLabelPosition().y, 0);
+  const Rect r1 = view().seatPanel(1).frameRect();
+  const Rect grown{r1.x - 2, r1.y - 2, r1.width + 4, r1.height + 4};
+  EXPECT_FALSE(overlaps(grown, view().seatPanel(0).frameRect()));
+}
+
 // The table as the table game shows it: the felt under the view.
 class FeltTableGame : public Game {
  public:
