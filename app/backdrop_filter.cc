@@ -12,12 +12,15 @@ namespace vellisar {
 
 namespace {
 
-// Four premultiplied channels per pixel in the order of cairo's ARGB32 word: b, g, r, a.
+// One pixel's four premultiplied channels in the order of cairo's ARGB32 word in memory (b, g,
+// r, a), as one SIMD value.
+typedef float Pixel __attribute__((vector_size(16)));
+
 struct Plane {
   int width = 0;
   int height = 0;
-  std::vector<float> px;
-  float* at(int x, int y) { return &px[(static_cast<size_t>(y) * width + x) * 4]; }
+  std::vector<Pixel> px;
+  Pixel* row(int y) { return &px[static_cast<size_t>(y) * width]; }
 };
 
 // Averages blocks of `factor` x `factor` pixels (fewer at the right and bottom edges).
@@ -26,23 +29,28 @@ Plane readReduced(const Cairo::RefPtr<Cairo::ImageSurface>& surface, int factor)
   const int stride = surface->get_stride();
   const unsigned char* data = surface->get_data();
   Plane out{(w + factor - 1) / factor, (h + factor - 1) / factor, {}};
-  out.px.assign(static_cast<size_t>(out.width) * out.height * 4, 0.f);
-  std::vector<float> counts(static_cast<size_t>(out.width) * out.height, 0.f);
-  for (int y = 0; y < h; ++y) {
-    const auto* row = reinterpret_cast<const uint32_t*>(data + static_cast<size_t>(y) * stride);
-    const int oy = y / factor;
-    for (int x = 0; x < w; ++x) {
-      const uint32_t v = row[x];
-      float* o = out.at(x / factor, oy);
-      o[0] += static_cast<float>(v & 0xff);
-      o[1] += static_cast<float>((v >> 8) & 0xff);
-      o[2] += static_cast<float>((v >> 16) & 0xff);
-      o[3] += static_cast<float>(v >> 24);
-      counts[static_cast<size_t>(oy) * out.width + x / factor] += 1.f;
+  out.px.assign(static_cast<size_t>(out.width) * out.height, Pixel{0, 0, 0, 0});
+  for (int oy = 0; oy < out.height; ++oy) {
+    const int y0 = oy * factor, y1 = std::min(h, y0 + factor);
+    Pixel* o = out.row(oy);
+    for (int y = y0; y < y1; ++y) {
+      const unsigned char* in = data + static_cast<size_t>(y) * stride;
+      for (int ox = 0; ox < out.width; ++ox) {
+        const int x1 = std::min(w, (ox + 1) * factor);
+        Pixel sum{0, 0, 0, 0};
+        for (int x = ox * factor; x < x1; ++x) {
+          const unsigned char* b = in + x * 4;
+          sum += Pixel{static_cast<float>(b[0]), static_cast<float>(b[1]), static_cast<float>(b[2]),
+                       static_cast<float>(b[3])};
+        }
+        o[ox] += sum;
+      }
+    }
+    for (int ox = 0; ox < out.width; ++ox) {
+      const int count = (std::min(w, (ox + 1) * factor) - ox * factor) * (y1 - y0);
+      o[ox] *= 1.f / static_cast<float>(count);
     }
   }
-  for (size_t i = 0; i < counts.size(); ++i)
-    for (int c = 0; c < 4; ++c) out.px[i * 4 + c] /= counts[i];
   return out;
 }
 
@@ -59,42 +67,54 @@ std::vector<float> gaussianKernel(double sigma) {
   return k;
 }
 
-// One axis of the blur; pixels beyond the edge repeat the edge, so the rim does not darken.
-void blurAxis(Plane& p, const std::vector<float>& k, bool horizontal) {
+// Beyond the edge the edge pixel repeats, so the rim does not darken.
+void blurRows(Plane& p, const std::vector<float>& k) {
   const int radius = static_cast<int>(k.size() / 2);
-  const int length = horizontal ? p.width : p.height;
-  const int lines = horizontal ? p.height : p.width;
-  std::vector<float> line(static_cast<size_t>(length + 2 * radius) * 4);
-  for (int l = 0; l < lines; ++l) {
-    auto src = [&](int i) { return horizontal ? p.at(i, l) : p.at(l, i); };
-    for (int i = -radius; i < length + radius; ++i) {
-      const float* s = src(std::clamp(i, 0, length - 1));
-      std::copy(s, s + 4, &line[static_cast<size_t>(i + radius) * 4]);
+  std::vector<Pixel> padded(static_cast<size_t>(p.width) + 2 * radius);
+  for (int y = 0; y < p.height; ++y) {
+    Pixel* row = p.row(y);
+    for (int i = 0; i < radius; ++i) {
+      padded[i] = row[0];
+      padded[p.width + radius + i] = row[p.width - 1];
     }
-    for (int i = 0; i < length; ++i) {
-      float acc[4] = {0, 0, 0, 0};
-      const float* base = &line[static_cast<size_t>(i) * 4];
-      for (size_t j = 0; j < k.size(); ++j)
-        for (int c = 0; c < 4; ++c) acc[c] += k[j] * base[j * 4 + c];
-      std::copy(acc, acc + 4, src(i));
+    std::copy(row, row + p.width, &padded[radius]);
+    std::fill(row, row + p.width, Pixel{0, 0, 0, 0});
+    for (size_t j = 0; j < k.size(); ++j) {
+      const float kj = k[j];
+      const Pixel* src = &padded[j];
+      for (int x = 0; x < p.width; ++x) row[x] += kj * src[x];
     }
   }
 }
 
-Cairo::RefPtr<Cairo::ImageSurface> toSurface(const Plane& p) {
+void blurColumns(Plane& p, const std::vector<float>& k) {
+  const int radius = static_cast<int>(k.size() / 2);
+  std::vector<Pixel> out(p.px.size(), Pixel{0, 0, 0, 0});
+  for (int y = 0; y < p.height; ++y) {
+    Pixel* dst = &out[static_cast<size_t>(y) * p.width];
+    for (size_t j = 0; j < k.size(); ++j) {
+      const float kj = k[j];
+      const Pixel* src = p.row(std::clamp(y + static_cast<int>(j) - radius, 0, p.height - 1));
+      for (int x = 0; x < p.width; ++x) dst[x] += kj * src[x];
+    }
+  }
+  p.px.swap(out);
+}
+
+Cairo::RefPtr<Cairo::ImageSurface> toSurface(Plane& p) {
   auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, p.width, p.height);
   surface->flush();
   unsigned char* data = surface->get_data();
   const int stride = surface->get_stride();
-  auto byte = [](float v) { return static_cast<uint32_t>(std::clamp(std::lround(v), 0L, 255L)); };
+  auto byte = [](float v) { return static_cast<uint32_t>(std::clamp(v + 0.5f, 0.f, 255.f)); };
   for (int y = 0; y < p.height; ++y) {
-    auto* row = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+    auto* out = reinterpret_cast<uint32_t*>(data + static_cast<size_t>(y) * stride);
+    const Pixel* in = p.row(y);
     for (int x = 0; x < p.width; ++x) {
-      const float* s = &p.px[(static_cast<size_t>(y) * p.width + x) * 4];
-      const uint32_t a = byte(s[3]);
+      const uint32_t a = byte(in[x][3]);
       // Premultiplied: no channel above alpha.
       auto ch = [&](float v) { return std::min(byte(v), a); };
-      row[x] = (a << 24) | (ch(s[2]) << 16) | (ch(s[1]) << 8) | ch(s[0]);
+      out[x] = (a << 24) | (ch(in[x][2]) << 16) | (ch(in[x][1]) << 8) | ch(in[x][0]);
     }
   }
   surface->mark_dirty();
@@ -117,34 +137,32 @@ Cairo::RefPtr<Cairo::ImageSurface> filterBackdrop(const Cairo::RefPtr<Cairo::Ima
     throw std::invalid_argument("the backdrop is made from an ARGB32 picture");
   page->flush();
   const double sigma = filter.sigma * scale;
-  // Halving the resolution while the blur keeps at least 3 pixels of sigma loses nothing that
-  // the blur would not remove, and cuts the work by four each time.
+  // Halving the resolution while the blur keeps at least 1.75 pixels of sigma loses nothing
+  // that the blur would not remove (the error after bilinear scaling back stays within 3 of
+  // 255), and cuts the work by four each time.
   int factor = 1;
-  while (sigma / (2 * factor) >= 3) factor *= 2;
+  while (sigma / (2 * factor) >= 1.75) factor *= 2;
   Plane p = readReduced(page, factor);
   if (page->get_format() == Cairo::FORMAT_RGB24)
-    for (size_t i = 3; i < p.px.size(); i += 4) p.px[i] = 255.f;
+    for (Pixel& v : p.px) v[3] = 255.f;
 
   const auto kernel = gaussianKernel(sigma / factor);
-  blurAxis(p, kernel, true);
-  blurAxis(p, kernel, false);
+  blurRows(p, kernel);
+  blurColumns(p, kernel);
 
   // On premultiplied colour the matrix gives the same as on straight colour, since it is linear
   // and leaves alpha alone. Black over it at `dim`: colour x (1 - dim), alpha towards opaque.
   const auto m = saturationMatrix(filter.saturation);
   const float keep = static_cast<float>(1 - filter.dim);
-  const float cover = static_cast<float>(filter.dim);
-  for (size_t i = 0; i < p.px.size(); i += 4) {
-    const float b = p.px[i], g = p.px[i + 1], r = p.px[i + 2], a = p.px[i + 3];
-    const float rgb[3] = {r, g, b};
-    float out[3];
-    for (int row = 0; row < 3; ++row)
-      out[row] = static_cast<float>(m[row][0] * rgb[0] + m[row][1] * rgb[1] + m[row][2] * rgb[2]);
-    p.px[i + 2] = out[0] * keep;
-    p.px[i + 1] = out[1] * keep;
-    p.px[i] = out[2] * keep;
-    p.px[i + 3] = a * keep + 255.f * cover;
-  }
+  const float cover = static_cast<float>(filter.dim) * 255.f;
+  auto weight = [&](int row, int col) { return static_cast<float>(m[row][col]) * keep; };
+  // Columns of the matrix in memory order (b, g, r, a), each scaled by what the black keeps.
+  const Pixel fromB{weight(2, 2), weight(1, 2), weight(0, 2), 0};
+  const Pixel fromG{weight(2, 1), weight(1, 1), weight(0, 1), 0};
+  const Pixel fromR{weight(2, 0), weight(1, 0), weight(0, 0), 0};
+  const Pixel fromA{0, 0, 0, keep};
+  const Pixel black{0, 0, 0, cover};
+  for (Pixel& v : p.px) v = v[0] * fromB + v[1] * fromG + v[2] * fromR + v[3] * fromA + black;
 
   auto small = toSurface(p);
   if (factor == 1) return small;
