@@ -1,5 +1,8 @@
 #include <gtkmm.h>
 
+#include "app/app_root.h"
+#include "app/app_routes.h"
+#include "app/host_binding.h"
 #include "base/guard.h"
 #include "embedding/app_entry.h"
 
@@ -7,10 +10,21 @@
 // registered.
 extern "C" __attribute__((visibility("default"))) void vellisar_app_main(const VlAppHost* host) {
   vellisar::guardCallback("application start", [host] {
+    using namespace vellisar;
     Gtk::Main::init_gtkmm_internals();
-    host->hold_first_frame(host->view);
-    auto* root = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-    host->set_root_widget(host->view, GTK_WIDGET(root->gobj()));
-    host->release_first_frame(host->view);
+    static HostBinding binding(host);
+    setUiBinding(&binding);
+    setFrameCallbacks(&binding);
+    holdFirstFrame(binding);
+    installAppTheme(Gdk::Screen::get_default());
+    Navigator::RouteTable routes = appRoutes();
+    routes["/game"] = emptyPage("/game");
+    routes["/multiplayer"] = emptyPage("/multiplayer");
+    AppRootOptions options;
+    options.routes = std::move(routes);
+    options.splashIcon = binding.assetsDirectory() / "icon" / "vellisar_splash_icon.png";
+    options.releaseFirstFrame = [] { releaseFirstFrame(); };
+    auto* root = new AppRoot(SettingsStore::instance(), std::move(options));
+    binding.attachRoot(*Gtk::manage(root));
   });
 }

@@ -1,0 +1,122 @@
+#include "app/app_root.h"
+
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include "app/app_routes.h"
+#include "l10n/app_strings.h"
+#include "testing/memory_key_value_store.h"
+#include "toolkit/test_support.h"
+
+namespace vellisar {
+namespace {
+
+using namespace toolkit_testing;
+using testing::MemoryKeyValueStore;
+
+class AppRootTest : public GtkTest {
+ protected:
+  void SetUp() override {
+    initGtk();
+    installAppTheme(Gdk::Screen::get_default());
+    AppStrings::resetForTesting();
+  }
+
+  std::unique_ptr<AppRoot> makeRoot(std::vector<Locale> desktop = {}) {
+    AppRootOptions options;
+    options.routes = appRoutes();
+    options.splashIcon = "/nonexistent/icon.png";
+    options.scheduler = &scheduler_;
+    options.frames = &frames_;
+    options.releaseFirstFrame = [this] { ++releases_; };
+    options.preferredLocales = [desktop] { return desktop; };
+    return std::make_unique<AppRoot>(settings_, std::move(options));
+  }
+
+  MemoryKeyValueStore kv_;
+  SettingsStore settings_{kv_};
+  VirtualScheduler scheduler_;
+  ManualFrameCallbacks frames_;
+  int releases_ = 0;
+};
+
+TEST_F(AppRootTest, TheLanguageSettingChoosesTheLocaleAndTitle) {
+  struct Case {
+    const char* name;
+    AppLanguage language;
+    std::vector<Locale> desktop;
+    std::string locale;
+  };
+  const Case cases[] = {
+      {"system on a Russian desktop", AppLanguage::system, {russianLocale()}, "ru_RU"},
+      {"system without preferences", AppLanguage::system, {}, "en"},
+      {"english on a Russian desktop", AppLanguage::english, {russianLocale()}, "en"},
+      {"russian", AppLanguage::russian, {englishLocale()}, "ru_RU"},
+  };
+  for (const auto& c : cases) {
+    settings_.setLanguage(c.language);
+    auto root = makeRoot(c.desktop);
+    EXPECT_EQ(root->locale().toString(), c.locale) << c.name;
+    EXPECT_EQ(root->title(), AppStrings::current().aboutAppName()) << c.name;
+    EXPECT_EQ(&screenContextOf(root->navigator()), root.get()) << c.name;
+  }
+}
+
+TEST_F(AppRootTest, ALanguageChangeRebuildsWithoutReplayingTheSplash) {
+  auto root = makeRoot();
+  Gtk::Window window;
+  window.add(*root);
+  window.set_default_size(640, 360);
+  window.show_all();
+  scheduler_.advance(Millis(1000));  // the icon never comes: the fallback releases
+  frames_.runFrame();
+  EXPECT_EQ(releases_, 1);
+  const std::string englishTitle = root->title();
+  int rebuilt = 0;
+  root->rebuilt().addListener([&] { ++rebuilt; });
+  (void)root->navigator().pushNamed("/options");
+
+  settings_.setLanguage(AppLanguage::russian);
+  EXPECT_EQ(rebuilt, 1);
+  EXPECT_EQ(root->locale().toString(), "ru_RU");
+  EXPECT_NE(root->title(), englishTitle);
+  EXPECT_EQ(root->navigator().routeNames(), (std::vector<std::string>{"/", "/options"}));
+  scheduler_.advance(Millis(5000));
+  frames_.runFrame();
+  EXPECT_EQ(releases_, 1) << "the splash ran once";
+  EXPECT_FALSE(root->splash().state().showing());
+  settings_.setSoundOn(false);  // another setting: a rebuild, the same catalogue
+  EXPECT_EQ(rebuilt, 2);
+  window.remove();
+}
+
+TEST_F(AppRootTest, TheThemeIsFoundBelowItsScopeOnly) {
+  auto root = makeRoot();
+  EXPECT_EQ(&AppTheme::of(root->navigator()), &kAppTheme);
+  Gtk::Label outside("outside");
+  EXPECT_THROW(AppTheme::of(outside), StateError);
+  EXPECT_THROW(screenContextOf(outside), StateError);
+}
+
+TEST(AppThemeTest, TheStyleSheetDefinesEveryRoleAndParses) {
+  initGtk();
+  const std::string css = appThemeCss(kAppTheme);
+  for (const char* line :
+       {"@define-color screenGradientCentre #5A2530;", "@define-color darkFill #5A2632;",
+        "@define-color gold #E0B15C;", "@define-color shadow rgba(0,0,0,0.533);",
+        "@define-color red #EF7A7A;"}) {
+    EXPECT_NE(css.find(line), std::string::npos) << line;
+  }
+  auto provider = Gtk::CssProvider::create();
+  EXPECT_NO_THROW(provider->load_from_data(css));
+  addThemeCss(".probe { color: @gold; }");
+  addThemeCss(".probe { color: @gold; }");
+  installAppTheme(Gdk::Screen::get_default());
+  Gtk::Label label("gold");
+  label.get_style_context()->add_class("probe");
+  const Gdk::RGBA colour = label.get_style_context()->get_color(Gtk::STATE_FLAG_NORMAL);
+  EXPECT_NEAR(colour.get_red(), 0xE0 / 255.0, 1e-3);
+}
+
+}  // namespace
+}  // namespace vellisar
