@@ -301,29 +301,40 @@ void moveTo(Gtk::Widget& widget, Point at) {
   dispatch(ev);
 }
 
-void release(Gtk::Widget& widget, Point at) {
+namespace {
+
+// Releases the held button at a point of the held window (which may be gone by now).
+void releaseHeld(double x, double y) {
   if (held.button == 0) throw std::logic_error("release without a press");
   const guint button = held.button;
-  PointInWindow t = target(widget, at);
-  if (held.window == nullptr) {
-    // The window that took the press is gone; the X server would drop the release as well.
-    held = {};
-    return;
-  }
-  g_object_remove_weak_pointer(G_OBJECT(held.window), reinterpret_cast<gpointer*>(&held.window));
+  GdkWindow* window = held.window;
+  if (window != nullptr)
+    g_object_remove_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&held.window));
   held = {};
+  // The window that took the press is gone; the X server would drop the release as well.
+  if (window == nullptr) return;
   GdkEvent* ev = gdk_event_new(GDK_BUTTON_RELEASE);
-  fillPointer(ev, t.window, t.x, t.y);
+  fillPointer(ev, window, x, y);
   ev->button.button = button;
   ev->button.state = buttonMask(button);
   dispatch(ev);
 }
 
+}  // namespace
+
+void release(Gtk::Widget& widget, Point at) {
+  if (held.window == nullptr) return releaseHeld(0, 0);
+  const PointInWindow t = target(widget, at);
+  releaseHeld(t.x, t.y);
+}
+
 void release(Gtk::Widget& widget) { release(widget, centreOf(widget)); }
 
 void tap(Gtk::Widget& widget, Point at) {
+  // The press may close what holds the widget, so the release goes where the press went.
+  const PointInWindow t = target(widget, at);
   press(widget, at);
-  release(widget, at);
+  releaseHeld(t.x, t.y);
 }
 
 void tap(Gtk::Widget& widget) { tap(widget, centreOf(widget)); }
@@ -396,7 +407,12 @@ std::ostream& operator<<(std::ostream& out, const Rgb& c) {
 Snapshot::Snapshot(Cairo::RefPtr<Cairo::ImageSurface> surface, int width, int height, int scale)
     : surface_(std::move(surface)), width_(width), height_(height), scale_(scale) {}
 
-Snapshot Snapshot::of(Gtk::Widget& widget) {
+Snapshot Snapshot::of(Gtk::Widget& target) {
+  // A toplevel draws nothing offscreen; its child is the whole picture (no decorations here).
+  Gtk::Widget& widget = [&]() -> Gtk::Widget& {
+    auto* window = dynamic_cast<Gtk::Window*>(&target);
+    return window != nullptr && window->get_child() != nullptr ? *window->get_child() : target;
+  }();
   const int scale = widget.get_scale_factor();
   const int w = std::max(1, widget.get_allocated_width());
   const int h = std::max(1, widget.get_allocated_height());
