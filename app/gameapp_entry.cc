@@ -5,6 +5,7 @@
 #include "app/host_binding.h"
 #include "base/guard.h"
 #include "embedding/app_entry.h"
+#include "platform/app_fonts.h"
 
 // The application's one entry point, called by the launcher's view once the plug-ins are
 // registered.
@@ -16,6 +17,7 @@ extern "C" __attribute__((visibility("default"))) void vellisar_app_main(const V
     setUiBinding(&binding);
     setFrameCallbacks(&binding);
     holdFirstFrame(binding);
+    registerAppFonts(binding.assetsDirectory() / "fonts");
     installAppTheme(Gdk::Screen::get_default());
     Navigator::RouteTable routes = appRoutes();
     routes["/game"] = emptyPage("/game");
