@@ -457,7 +457,7 @@ TEST_F(ControlsTest, SectionsDividersAndHeaders) {
   auto* three = Gtk::make_managed<SettingsSection>(rows(3), "Правила");
   column->pack_start(*one, Gtk::PACK_SHRINK);
   column->pack_start(*three, Gtk::PACK_SHRINK);
-  mountInScope(*column, 400, 400);
+  mountInScope(*column, 400, 520);
   auto isDivider = [](Gtk::Widget& w) { return dynamic_cast<RowDivider*>(&w) != nullptr; };
   EXPECT_EQ(findAll(*one, isDivider).size(), 0u);
   EXPECT_EQ(findAll(*three, isDivider).size(), 2u);
@@ -531,7 +531,7 @@ TEST_F(ControlsTest, SettingsSectionInBothLanguages) {
             "edit-delete-symbolic", true),
     };
     auto* section = Gtk::make_managed<SettingsSection>(rows, ru ? "Игра" : "Gameplay");
-    mountInScope(*section, 480, 420);
+    mountInScope(*section, 480, 480);
     const Snapshot shot = Snapshot::of(window());
     shot.writePngIfAsked(std::string("settings-section-") + (ru ? "ru" : "en"));
     // The header is upper case and gold; the switch is on, in gold.

@@ -18,7 +18,10 @@ const char* const kRowsCss =
     ".setting-row switch:checked { background-color: @gold; border-color: @goldDeep; }\n"
     ".setting-row switch:checked slider { background-color: @white; }\n"
     ".choice-row { padding: 10px 18px; }\n"
-    ".choice-row combobox button { color: @gold; }\n"
+    ".choice-row combobox button { color: @gold; background-image: none; "
+    "background-color: @darkFill; border: 1px solid @wineBorder; box-shadow: none; "
+    "text-shadow: none; }\n"
+    ".choice-row combobox arrow { color: @gold; }\n"
     ".choice-row combobox button cellview { color: @gold; }\n";
 
 void setUpTexts(Gtk::Box& column, Gtk::Label& title, Gtk::Label& subtitle) {
@@ -28,6 +31,8 @@ void setUpTexts(Gtk::Box& column, Gtk::Label& title, Gtk::Label& subtitle) {
   subtitle.set_xalign(0);
   subtitle.set_line_wrap(true);
   subtitle.get_style_context()->add_class("row-subtitle");
+  // Shown only with a subtitle, whatever show_all() on an ancestor does.
+  subtitle.set_no_show_all(true);
   column.pack_start(title, Gtk::PACK_SHRINK);
   column.pack_start(subtitle, Gtk::PACK_SHRINK);
   column.set_valign(Gtk::ALIGN_CENTER);

@@ -510,7 +510,12 @@ void GuiTest::mount(Gtk::Widget& child, int width, int height) {
     return child.get_mapped() && window_->get_allocated_width() == width &&
            window_->get_allocated_height() == height;
   });
-  ASSERT_TRUE(shown) << "the window did not map at " << width << "x" << height;
+  int minW = 0, natW = 0, minH = 0, natH = 0;
+  child.get_preferred_width(minW, natW);
+  child.get_preferred_height_for_width(width, minH, natH);
+  ASSERT_TRUE(shown) << "the window did not map at " << width << "x" << height << ": it is "
+                     << window_->get_allocated_width() << "x" << window_->get_allocated_height()
+                     << ", the child needs at least " << minW << "x" << minH;
   settle(child);
 }
 
