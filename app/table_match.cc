@@ -90,10 +90,8 @@ void TableMatch::buildSeats() {
   const int level = aiLevel(setup_.difficulty);
   human_ = std::make_unique<HumanSeatPlayer>(
       *this, HeuristicPlayer(level, 0, LcgRandom(seatSeed(seed, 1))));
-  computers_[0] =
-      createComputerPlayer(setup_.difficulty, neuralClient_.get(), seatSeed(seed, 2), 1);
-  computers_[1] =
-      createComputerPlayer(setup_.difficulty, neuralClient_.get(), seatSeed(seed, 3), 2);
+  computers_[0] = createComputerPlayer(setup_.difficulty, neuralClient_.get(), seatSeed(seed, 2), 1);
+  computers_[1] = createComputerPlayer(setup_.difficulty, neuralClient_.get(), seatSeed(seed, 3), 2);
   const std::array<SeatPlayer*, 3> inner{human_.get(), computers_[0].get(), computers_[1].get()};
 
   DecisionLog& log = initDecisionLog();
