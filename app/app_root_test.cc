@@ -182,3 +182,28 @@ TEST_F(AppRootTest, TheFirstPictureIsTheSplashColourWithTheIconThenTheFirstPage)
 
 }  // namespace
 }  // namespace vellisar
+
+#include "app/menu_route.h"
+
+namespace vellisar {
+namespace {
+
+TEST_F(AppRootTest, TheMenuRouteSlidesFromTheLeftAndAnswersNoneWhenClosedWithoutAChoice) {
+  enum class Outcome { newGame, resume };
+  auto root = makeRoot();
+  Navigator& navigator = root->navigator();
+  auto build = [] { return std::make_shared<Gtk::Label>("menu"); };
+  auto closed = toolkit_testing::watch(navigator.push(menuRoute<Outcome>(build)));
+  EXPECT_EQ(navigator.get_transition_type(), Gtk::STACK_TRANSITION_TYPE_OVER_RIGHT);
+  EXPECT_EQ(navigator.get_transition_duration(), 220u);
+  navigator.pop();
+  EXPECT_EQ(navigator.get_transition_type(), Gtk::STACK_TRANSITION_TYPE_UNDER_LEFT);
+  EXPECT_EQ(navigator.get_transition_duration(), 260u);
+  EXPECT_TRUE(closed->done && !closed->value);
+  auto chosen = toolkit_testing::watch(navigator.push(menuRoute<Outcome>(build)));
+  navigator.pop(Outcome::resume);
+  EXPECT_EQ(chosen->value, Outcome::resume);
+}
+
+}  // namespace
+}  // namespace vellisar
