@@ -5,6 +5,7 @@
 
 #include "app/app_routes.h"
 #include "l10n/app_strings.h"
+#include "platform/app_fonts.h"
 #include "testing/memory_key_value_store.h"
 #include "toolkit/test_support.h"
 
@@ -116,6 +117,92 @@ TEST(AppThemeTest, TheStyleSheetDefinesEveryRoleAndParses) {
   label.get_style_context()->add_class("probe");
   const Gdk::RGBA colour = label.get_style_context()->get_color(Gtk::STATE_FLAG_NORMAL);
   EXPECT_NEAR(colour.get_red(), 0xE0 / 255.0, 1e-3);
+}
+
+}  // namespace
+}  // namespace vellisar
+
+namespace vellisar {
+namespace {
+
+// The pixel at x, y of an ARGB32 surface as 0xRRGGBB.
+unsigned pixelAt(const Cairo::RefPtr<Cairo::ImageSurface>& surface, int x, int y) {
+  const unsigned char* p = surface->get_data() + y * surface->get_stride() + x * 4;
+  return (unsigned(p[2]) << 16) | (unsigned(p[1]) << 8) | p[0];
+}
+
+Cairo::RefPtr<Cairo::ImageSurface> pictureOf(Gtk::Widget& widget) {
+  auto surface = Cairo::ImageSurface::create(Cairo::FORMAT_ARGB32, widget.get_allocated_width(),
+                                             widget.get_allocated_height());
+  auto cr = Cairo::Context::create(surface);
+  gtk_widget_draw(widget.gobj(), cr->cobj());
+  surface->flush();
+  return surface;
+}
+
+void writePngIfAsked(const Cairo::RefPtr<Cairo::ImageSurface>& surface, const std::string& name) {
+  if (const char* dir = std::getenv("VELLISAR_SCREENSHOTS")) {
+    surface->write_to_png(std::string(dir) + "/" + name + ".png");
+  }
+}
+
+TEST_F(AppRootTest, TheFirstPictureIsTheSplashColourWithTheIconThenTheFirstPage) {
+  registerAppFonts(VELLISAR_ASSETS_DIR "/fonts");
+  GlibScheduler realTime;
+  Gtk::Window window;
+  window.set_default_size(1280, 720);
+  AppRootOptions options;
+  options.routes = appRoutes();
+  options.splashIcon = VELLISAR_ASSETS_DIR "/icon/vellisar_splash_icon.png";
+  options.scheduler = &realTime;
+  WidgetFrameCallbacks frames(window);
+  options.frames = &frames;
+  options.releaseFirstFrame = [this] { ++releases_; };
+  options.preferredLocales = [] { return std::vector<Locale>{}; };
+  AppRoot root(settings_, std::move(options));
+  window.add(root);
+  window.show_all();
+  ASSERT_TRUE(pumpUntil([&] { return releases_ == 1 && root.get_allocated_width() == 1280; }));
+  EXPECT_TRUE(root.splash().iconLoaded());
+
+  auto first = pictureOf(window);
+  writePngIfAsked(first, "splash-1280x720");
+  EXPECT_EQ(pixelAt(first, 10, 10), 0x5A2530u);
+  EXPECT_EQ(pixelAt(first, 1270, 710), 0x5A2530u);
+  EXPECT_NE(pixelAt(first, 640, 360), 0x5A2530u) << "the icon is centred";
+  EXPECT_EQ(pixelAt(first, 640 - 140, 360), 0x5A2530u) << "inside 256 x 256";
+
+  ASSERT_TRUE(pumpUntil([&] { return !root.splash().state().showing(); }, std::chrono::seconds(4)));
+  pump();
+  auto page = pictureOf(window);
+  writePngIfAsked(page, "first-page-after-splash-1280x720");
+  EXPECT_EQ(pixelAt(page, 640, 360), 0x2A1016u);
+  window.remove();
+}
+
+}  // namespace
+}  // namespace vellisar
+
+#include "app/menu_route.h"
+
+namespace vellisar {
+namespace {
+
+TEST_F(AppRootTest, TheMenuRouteSlidesFromTheLeftAndAnswersNoneWhenClosedWithoutAChoice) {
+  enum class Outcome { newGame, resume };
+  auto root = makeRoot();
+  Navigator& navigator = root->navigator();
+  auto build = [] { return std::make_shared<Gtk::Label>("menu"); };
+  auto closed = toolkit_testing::watch(navigator.push(menuRoute<Outcome>(build)));
+  EXPECT_EQ(navigator.get_transition_type(), Gtk::STACK_TRANSITION_TYPE_OVER_RIGHT);
+  EXPECT_EQ(navigator.get_transition_duration(), 220u);
+  navigator.pop();
+  EXPECT_EQ(navigator.get_transition_type(), Gtk::STACK_TRANSITION_TYPE_UNDER_LEFT);
+  EXPECT_EQ(navigator.get_transition_duration(), 260u);
+  EXPECT_TRUE(closed->done && !closed->value);
+  auto chosen = toolkit_testing::watch(navigator.push(menuRoute<Outcome>(build)));
+  navigator.pop(Outcome::resume);
+  EXPECT_EQ(chosen->value, Outcome::resume);
 }
 
 }  // namespace

@@ -1,14 +1,34 @@
 #include <gtkmm.h>
 
-#include "app/app_root.h"
 #include "app/app_routes.h"
 #include "app/host_binding.h"
+#include "app/startup.h"
 #include "base/guard.h"
 #include "embedding/app_entry.h"
-#include "platform/app_fonts.h"
+
+namespace {
+
+// Every route of the application: the shell's own and the table's and lobby's screens.
+vellisar::Navigator::RouteTable allRoutes() {
+  using namespace vellisar;
+  Navigator::RouteTable routes = appRoutes();
+  routes["/game"] = emptyPage("/game");
+  routes["/multiplayer"] = emptyPage("/multiplayer");
+  return routes;
+}
+
+// The application runner's loads that run beside the start of the interface.
+vellisar::AppRunnerSteps runnerHooks() {
+  vellisar::AppRunnerSteps steps;
+  steps.loadCardArt = [] {};
+  steps.preloadSounds = [] {};
+  return steps;
+}
+
+}  // namespace
 
 // The application's one entry point, called by the launcher's view once the plug-ins are
-// registered.
+// registered. Its arguments are not read.
 extern "C" __attribute__((visibility("default"))) void vellisar_app_main(const VlAppHost* host) {
   vellisar::guardCallback("application start", [host] {
     using namespace vellisar;
@@ -16,17 +36,6 @@ extern "C" __attribute__((visibility("default"))) void vellisar_app_main(const V
     static HostBinding binding(host);
     setUiBinding(&binding);
     setFrameCallbacks(&binding);
-    holdFirstFrame(binding);
-    registerAppFonts(binding.assetsDirectory() / "fonts");
-    installAppTheme(Gdk::Screen::get_default());
-    Navigator::RouteTable routes = appRoutes();
-    routes["/game"] = emptyPage("/game");
-    routes["/multiplayer"] = emptyPage("/multiplayer");
-    AppRootOptions options;
-    options.routes = std::move(routes);
-    options.splashIcon = binding.assetsDirectory() / "icon" / "vellisar_splash_icon.png";
-    options.releaseFirstFrame = [] { releaseFirstFrame(); };
-    auto* root = new AppRoot(SettingsStore::instance(), std::move(options));
-    binding.attachRoot(*Gtk::manage(root));
+    startApplication(binding, allRoutes(), runnerHooks());
   });
 }

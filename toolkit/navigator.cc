@@ -75,7 +75,8 @@ void Navigator::pushRoute(std::unique_ptr<Route> route, bool replaceAboveFirst) 
   const PageTransition transition = route->transition();
   routes_.push_back(std::move(route));
   set_transition_duration(static_cast<guint>(transition.inDuration.count()));
-  set_visible_child(pageName(*routes_.back()), transition.in);
+  set_transition_type(transition.in);
+  set_visible_child(pageName(*routes_.back()));
   dropLeavingPagesIfStill();
   announceTop(previous);
   finishRemoved(std::move(removed), {});
@@ -101,7 +102,8 @@ void Navigator::showTop(const PageTransition* leaving) {
   if (routes_.empty()) return;
   const PageTransition transition = leaving ? *leaving : PageTransition::none();
   set_transition_duration(static_cast<guint>(transition.outDuration.count()));
-  set_visible_child(pageName(*routes_.back()), transition.out);
+  set_transition_type(transition.out);
+  set_visible_child(pageName(*routes_.back()));
   dropLeavingPagesIfStill();
 }
 

@@ -155,3 +155,29 @@ TEST_F(NavigatorTest, ARouteObjectCarriesItsOwnTransitionAndResultType) {
 
 }  // namespace
 }  // namespace vellisar
+
+namespace vellisar {
+namespace {
+
+TEST_F(NavigatorTest, APoppedPageStaysUntilItsWayOutHasBeenDrawnThenGoes) {
+  g_object_set(gtk_settings_get_default(), "gtk-enable-animations", TRUE, nullptr);
+  auto route = std::make_unique<PageRoute<>>(
+      "/options",
+      [this] {
+        auto page = std::make_shared<Gtk::Label>("options");
+        log_.built["/options"] = page;
+        return page;
+      },
+      PageTransition{Gtk::STACK_TRANSITION_TYPE_OVER_LEFT, Gtk::STACK_TRANSITION_TYPE_UNDER_RIGHT,
+                     Millis(80), Millis(80)});
+  (void)navigator_->push(std::move(route));
+  pumpUntil([&] { return !navigator_->get_transition_running(); });
+  navigator_->pop();
+  const bool animated = navigator_->get_transition_running();
+  EXPECT_EQ(log_.built["/options"].expired(), !animated);
+  EXPECT_TRUE(pumpUntil([&] { return log_.built["/options"].expired(); }));
+  g_object_set(gtk_settings_get_default(), "gtk-enable-animations", FALSE, nullptr);
+}
+
+}  // namespace
+}  // namespace vellisar
