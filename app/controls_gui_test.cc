@@ -462,6 +462,12 @@ TEST_F(ControlsTest, SectionsDividersAndHeaders) {
   EXPECT_EQ(findAll(*one, isDivider).size(), 0u);
   EXPECT_EQ(findAll(*three, isDivider).size(), 2u);
   EXPECT_EQ(three->header().title().get_text(), "ПРАВИЛА");
+  // The screen gradient: centred 0.45 of the half height above the middle, (200, 143), with a
+  // radius of 1.25 x the shorter side, 500; below the sections the colour is t of the way to
+  // the rim at distance t x 500.
+  const Snapshot shot = Snapshot::of(window());
+  EXPECT_NEAR_COLOR(shot.at(200, 500), (Rgb{56, 22, 29}), 3);  // t = 0.714
+  EXPECT_NEAR_COLOR(shot.at(2, 518), (Rgb{49, 19, 26}), 3);    // t = 0.848
   EXPECT_EQ(upperCase("mixed Case ёж"), "MIXED CASE ЁЖ");
 }
 
