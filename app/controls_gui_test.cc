@@ -323,8 +323,8 @@ TEST_F(ControlsTest, ButtonsSinkWhenPressed) {
   auto* primary = Gtk::make_managed<PrimaryButton>("Start", nullptr);
   auto* danger = Gtk::make_managed<PrimaryButton>("Delete", nullptr, true);
   int roundTaps = 0;
-  auto* round = Gtk::make_managed<RoundIconButton>("help-about-symbolic", kAppTheme.cream, "Help",
-                                                   [&] { ++roundTaps; });
+  auto* round = Gtk::make_managed<RoundIconButton>("help-about-symbolic", kAppTheme.darkFill,
+                                                   "Help", [&] { ++roundTaps; });
   for (Gtk::Widget* w : std::initializer_list<Gtk::Widget*>{menu, primary, danger, round})
     column->pack_start(*w, Gtk::PACK_SHRINK);
   mountInScope(*column, 360, 360);
