@@ -569,6 +569,12 @@ TEST_F(ControlsTest, StackedLabeledRowAndCloseTooltip) {
   EXPECT_EQ(c.get_y(), l.get_y() + l.get_height() + 6);
   EXPECT_EQ(c.get_x() + c.get_width(), r.get_x() + r.get_width()) << "overflow end";
   Snapshot::of(window()).writePngIfAsked("labeled-row-stacked");
+  // Right to left, overflow end is the left edge and the label keeps to the right.
+  row->set_direction(Gtk::TEXT_DIR_RTL);
+  settle(window());
+  const auto rl = boundsInWindow(*label), rc = boundsInWindow(*control);
+  EXPECT_EQ(rc.get_x(), r.get_x());
+  EXPECT_EQ(rl.get_x() + rl.get_width(), r.get_x() + r.get_width());
   EXPECT_EQ(close->get_tooltip_text(), "Закрыть");
 }
 
