@@ -195,13 +195,15 @@ void DialogLayer::open(std::shared_ptr<Gtk::Widget> content, std::unique_ptr<Res
   }
 
   Dialog* d = dialog.get();
-  barrier.signal_draw().connect([d](const Cairo::RefPtr<Cairo::Context>& cr) {
-    const Gdk::RGBA& c = d->options.barrierColor;
-    cr->set_source_rgba(c.get_red(), c.get_green(), c.get_blue(), c.get_alpha());
-    cr->set_operator(Cairo::OPERATOR_SOURCE);
-    cr->paint();
-    return false;
-  }, false);  // before the default handler, which draws the dialog over the colour
+  barrier.signal_draw().connect(
+      [d](const Cairo::RefPtr<Cairo::Context>& cr) {
+        const Gdk::RGBA& c = d->options.barrierColor;
+        cr->set_source_rgba(c.get_red(), c.get_green(), c.get_blue(), c.get_alpha());
+        cr->set_operator(Cairo::OPERATOR_SOURCE);
+        cr->paint();
+        return false;
+      },
+      false);  // before the default handler, which draws the dialog over the colour
   barrier.signal_button_press_event().connect([this, d](GdkEventButton* event) {
     guardCallback("dialog barrier", [&] {
       if (gtk_get_event_widget(reinterpret_cast<GdkEvent*>(event)) !=
