@@ -45,4 +45,7 @@ class RenderLabeledRow : public Gtk::Container {
   LabeledRowGeometry geometry_;
 };
 
+// The element that screens use: in GTK the row is its own layout object.
+using LabeledRow = RenderLabeledRow;
+
 }  // namespace vellisar
