@@ -206,7 +206,7 @@ void DialogLayer::open(std::shared_ptr<Gtk::Widget> content, std::unique_ptr<Res
     cr->set_operator(Cairo::OPERATOR_SOURCE);
     cr->paint();
     return false;
-  });
+  }, false);  // before the default handler, which draws the dialog over the colour
   barrier.signal_button_press_event().connect([this, d](GdkEventButton* event) {
     guardCallback("dialog barrier", [&] {
       if (gtk_get_event_widget(reinterpret_cast<GdkEvent*>(event)) !=
