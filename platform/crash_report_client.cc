@@ -3,10 +3,11 @@
 #include <glib.h>
 #include <libsoup/soup.h>
 
+#include <algorithm>
 #include <cctype>
 #include <chrono>
 #include <cstdio>
-#include <regex>
+#include <string_view>
 
 #include "base/debug_log.h"
 #include "base/errors.h"
@@ -40,13 +41,51 @@ bool isLoopbackHost(const std::string& host) {
 
 CrashReportEndpoint parseCrashReportEndpoint(const std::string& endpoint) {
   if (endpoint.empty()) throw CrashReportError("no crash-report endpoint was built in");
-  static const std::regex form(
-      R"(^(https?)://([0-9a-f]{32})@([A-Za-z0-9.\-]+|\[::1\])(:[0-9]{1,5})?/([0-9]+)$)");
-  std::smatch m;
-  if (!std::regex_match(endpoint, m, form)) {
-    throw CrashReportError("malformed crash-report endpoint");
+  const CrashReportError malformed("malformed crash-report endpoint");
+  std::string_view rest = endpoint;
+  std::string scheme;
+  for (const char* s : {"https", "http"}) {
+    const std::string prefix = std::string(s) + "://";
+    if (rest.substr(0, prefix.size()) == prefix) {
+      scheme = s;
+      rest.remove_prefix(prefix.size());
+      break;
+    }
   }
-  const std::string scheme = m[1], key = m[2], host = m[3], port = m[4], project = m[5];
+  if (scheme.empty()) throw malformed;
+  auto isLowerHex = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+  auto isDigit = [](char c) { return c >= '0' && c <= '9'; };
+  if (rest.size() < 33 || rest[32] != '@' ||
+      !std::all_of(rest.begin(), rest.begin() + 32, isLowerHex)) {
+    throw malformed;
+  }
+  const std::string key(rest.substr(0, 32));
+  rest.remove_prefix(33);
+  std::string host;
+  if (rest.substr(0, 5) == "[::1]") {
+    host = "[::1]";
+  } else {
+    const size_t end = rest.find_first_of(":/");
+    host = std::string(rest.substr(0, end));
+    const bool hostChars = std::all_of(host.begin(), host.end(), [](char c) {
+      return std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '-';
+    });
+    if (host.empty() || !hostChars) throw malformed;
+  }
+  rest.remove_prefix(host.size());
+  std::string port;
+  if (!rest.empty() && rest[0] == ':') {
+    const size_t end = rest.find('/');
+    port = std::string(rest.substr(0, end));
+    if (port.size() < 2 || port.size() > 6 || !std::all_of(port.begin() + 1, port.end(), isDigit)) {
+      throw malformed;
+    }
+    rest.remove_prefix(port.size());
+  }
+  if (rest.size() < 2 || rest[0] != '/' || !std::all_of(rest.begin() + 1, rest.end(), isDigit)) {
+    throw malformed;
+  }
+  const std::string project(rest.substr(1));
   if (scheme == "http" && !isLoopbackHost(host)) {
     throw CrashReportError("crash reports leave the machine only over https");
   }

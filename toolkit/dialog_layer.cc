@@ -1,5 +1,6 @@
 #include "toolkit/dialog_layer.h"
 
+#include <glibmm/main.h>
 #include <gtkmm/box.h>
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/gesturedrag.h>
@@ -119,10 +120,14 @@ struct DialogLayer::Dialog {
 DialogLayer::DialogLayer(Navigator& navigator) : navigator_(navigator) {
   add(navigator_);
   navigator_.show();
-  navigator_.signalRouteRemoved().connect([this](const Route& route) { closeDialogsOf(route); });
+  routeRemoved_ = navigator_.signalRouteRemoved().connect(
+      [this](const Route& route) { closeDialogsOf(route); });
 }
 
 DialogLayer::~DialogLayer() {
+  routeRemoved_.disconnect();
+  // The pages beneath go with the layer: whatever resumes on the answers finds them gone.
+  navigator_.unmountPages();
   auto open = std::move(dialogs_);
   dialogs_.clear();
   for (auto& dialog : open) {
@@ -195,15 +200,13 @@ void DialogLayer::open(std::shared_ptr<Gtk::Widget> content, std::unique_ptr<Res
   }
 
   Dialog* d = dialog.get();
-  barrier.signal_draw().connect(
-      [d](const Cairo::RefPtr<Cairo::Context>& cr) {
-        const Gdk::RGBA& c = d->options.barrierColor;
-        cr->set_source_rgba(c.get_red(), c.get_green(), c.get_blue(), c.get_alpha());
-        cr->set_operator(Cairo::OPERATOR_SOURCE);
-        cr->paint();
-        return false;
-      },
-      false);  // before the default handler, which draws the dialog over the colour
+  barrier.signal_draw().connect([d](const Cairo::RefPtr<Cairo::Context>& cr) {
+    const Gdk::RGBA& c = d->options.barrierColor;
+    cr->set_source_rgba(c.get_red(), c.get_green(), c.get_blue(), c.get_alpha());
+    cr->set_operator(Cairo::OPERATOR_SOURCE);
+    cr->paint();
+    return false;
+  }, false);  // before the default handler, which draws the dialog over the colour
   barrier.signal_button_press_event().connect([this, d](GdkEventButton* event) {
     guardCallback("dialog barrier", [&] {
       if (gtk_get_event_widget(reinterpret_cast<GdkEvent*>(event)) !=
@@ -263,7 +266,10 @@ void DialogLayer::closeDialog(Dialog* dialog, std::any result) {
     closing->barrier->remove();
   }
   auto slot = std::move(closing->slot);
-  closing.reset();
+  // Closing often happens inside a handler of the dialog's own button: its widgets go on the
+  // next idle turn, after that handler has returned.
+  Glib::signal_idle().connect_once(
+      [gone = std::shared_ptr<Dialog>(std::move(closing))]() mutable { gone.reset(); });
   slot->finish(std::move(result));
 }
 

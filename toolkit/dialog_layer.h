@@ -90,6 +90,7 @@ class DialogLayer : public Gtk::Overlay {
   void closeDialogsOf(const Route& route);
 
   Navigator& navigator_;
+  sigc::connection routeRemoved_;
   std::vector<std::unique_ptr<Dialog>> dialogs_;
 };
 

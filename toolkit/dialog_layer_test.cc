@@ -176,3 +176,85 @@ TEST_F(DialogLayerTest, ASheetDraggedBelowItsLeastHeightCloses) {
 
 }  // namespace
 }  // namespace vellisar
+
+#include "toolkit/page_state.h"
+
+namespace vellisar {
+namespace {
+
+struct Answers {
+  std::vector<int> values;
+};
+
+// A screen whose coroutine asks a question in a dialog and stores the answer in its state.
+class AskingScreen : public Gtk::Box, public PageState<Answers> {
+ public:
+  Task<void> ask(bool& resumed, bool& touched) {
+    auto self = weak();
+    auto content = std::make_shared<Gtk::Label>("question");
+    Future<std::optional<int>> asked = DialogLayer::of(*this)->show<int>(content);
+    const std::optional<int> answer = co_await asked;
+    resumed = true;
+    auto state = self.lock();
+    if (!state) co_return;  // the page was closed while the dialog was up
+    touched = true;
+    state->values.push_back(answer.value_or(-1));
+  }
+};
+
+TEST_F(DialogLayerTest, ARemovedScreensCoroutineResumesToFindItsStateGone) {
+  struct Case {
+    const char* name;
+    std::function<void(DialogLayerTest&)> act;
+    bool touched;
+  };
+  const Case cases[] = {
+      {"answered", [](DialogLayerTest& t) { t.layer_->closeTop(5); }, true},
+      {"page popped", [](DialogLayerTest& t) { t.navigator_->pop(); }, false},
+      {"popped to the first", [](DialogLayerTest& t) { t.navigator_->popToFirst(); }, false},
+      {"layer destroyed",
+       [](DialogLayerTest& t) {
+         t.window_.remove();
+         t.layer_.reset();
+       },
+       false},
+      {"layer and navigator destroyed",
+       [](DialogLayerTest& t) {
+         t.window_.remove();
+         t.layer_.reset();
+         t.navigator_.reset();
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    if (!layer_) {
+      if (!navigator_) navigator_ = std::make_unique<Navigator>(pages(), "/");
+      layer_ = std::make_unique<DialogLayer>(*navigator_);
+      window_.add(*layer_);
+      window_.show_all();
+    }
+    std::weak_ptr<Gtk::Widget> page;
+    auto route = std::make_unique<PageRoute<>>("asking", [&page] {
+      auto screen = std::make_shared<AskingScreen>();
+      page = screen;
+      return screen;
+    });
+    (void)navigator_->push(std::move(route));
+    auto* screen = dynamic_cast<AskingScreen*>(page.lock().get());
+    ASSERT_NE(screen, nullptr);
+    bool resumed = false, touched = false;
+    spawn(screen->ask(resumed, touched));
+    c.act(*this);
+    EXPECT_TRUE(resumed) << c.name;
+    EXPECT_EQ(touched, c.touched) << c.name;
+    if (c.touched) {
+      EXPECT_EQ(screen->state()->values, std::vector<int>{5}) << c.name;
+    }
+    if (navigator_) navigator_->popToFirst();
+    pump();
+    EXPECT_TRUE(page.expired()) << c.name;
+  }
+}
+
+}  // namespace
+}  // namespace vellisar

@@ -1,8 +1,11 @@
 #include "toolkit/navigator.h"
 
+#include <glibmm/main.h>
+
 #include <algorithm>
 
 #include "base/errors.h"
+#include "toolkit/page_state.h"
 
 namespace vellisar {
 
@@ -36,6 +39,10 @@ Navigator::~Navigator() {
   auto removed = std::move(routes_);
   routes_.clear();
   for (auto& route : removed) {
+    if (auto* page = dynamic_cast<MountedPage*>(route->page())) page->unmount();
+  }
+  for (auto& route : removed) {
+    routeRemoved_.emit(*route);
     try {
       route->result_->finish({});
     } catch (...) {
@@ -117,6 +124,14 @@ void Navigator::dropLeavingPages() {
   for (auto& page : leaving) {
     if (page.get() != get_visible_child()) remove(*page);
   }
+  releaseLater(std::move(leaving));
+}
+
+void Navigator::releaseLater(std::vector<std::shared_ptr<Gtk::Widget>> pages) {
+  if (pages.empty()) return;
+  // A page is often removed from inside one of its own signal handlers (a back button):
+  // the widget goes on the next idle turn, after that handler has returned.
+  Glib::signal_idle().connect_once([pages = std::move(pages)]() mutable { pages.clear(); });
 }
 
 void Navigator::pop(std::any result) {
@@ -156,6 +171,12 @@ void Navigator::removePageOf(const Gtk::Widget& widget) {
   finishRemoved(std::move(removed), {});
 }
 
+void Navigator::unmountPages() {
+  for (auto& route : routes_) {
+    if (auto* page = dynamic_cast<MountedPage*>(route->page())) page->unmount();
+  }
+}
+
 const Route* Navigator::routeOf(const Gtk::Widget& widget) const {
   for (auto* w = const_cast<Gtk::Widget*>(&widget); w != nullptr; w = w->get_parent()) {
     for (const auto& route : routes_) {
@@ -178,6 +199,13 @@ void Navigator::announceTop(const std::string& previous) {
 }
 
 void Navigator::finishRemoved(std::vector<std::unique_ptr<Route>> removed, std::any topResult) {
+  // Unmounted first, so whatever resumes on the answers below finds the page gone.
+  std::vector<std::shared_ptr<Gtk::Widget>> pages;
+  for (auto& route : removed) {
+    if (auto* page = dynamic_cast<MountedPage*>(route->page())) page->unmount();
+    pages.push_back(std::move(route->page_));
+  }
+  releaseLater(std::move(pages));
   // The highest page gets the value; every other removed page answers none. A failure to
   // answer (a value of the wrong type) comes last, once every page has had its answer.
   std::exception_ptr failure;

@@ -78,7 +78,9 @@ class PageRoute : public Route {
 // The stack of pages: named routes from a table, pushed and popped with their transitions.
 // Every page answers once: with the value it was popped with, or none when it is removed in any
 // other way (popped without a value, popped to the first, replaced, the navigator destroyed).
-// Results are given after the stack has changed, so an awaiting screen may navigate again.
+// Results are given after the stack has changed, so an awaiting screen may navigate again, and
+// after a removed page that is a MountedPage has been unmounted (toolkit/page_state.h). The
+// widget itself goes on the next idle turn, once its way out has been drawn.
 class Navigator : public Gtk::Stack {
  public:
   using RouteTable = std::map<std::string, Route::Builder>;
@@ -120,6 +122,9 @@ class Navigator : public Gtk::Stack {
   // Removes the page that holds `widget` wherever it is in the stack; it answers none.
   void removePageOf(const Gtk::Widget& widget);
 
+  // Unmounts every page (toolkit/page_state.h), for a teardown of everything around them.
+  void unmountPages();
+
   bool canPop() const { return routes_.size() > 1; }
   size_t depth() const { return routes_.size(); }
   const Route* topRoute() const { return routes_.empty() ? nullptr : routes_.back().get(); }
@@ -142,6 +147,7 @@ class Navigator : public Gtk::Stack {
   void showTop(const PageTransition* leaving);
   void dropLeavingPages();
   void dropLeavingPagesIfStill();
+  static void releaseLater(std::vector<std::shared_ptr<Gtk::Widget>> pages);
   void finishRemoved(std::vector<std::unique_ptr<Route>> removed, std::any topResult);
   void announceTop(const std::string& previous);
 
