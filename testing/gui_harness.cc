@@ -479,7 +479,9 @@ std::string Snapshot::writePngIfAsked(const std::string& name) const {
   const char* dir = g_getenv("VELLISAR_SCREENSHOTS");
   if (dir == nullptr || *dir == '\0') return {};
   g_mkdir_with_parents(dir, 0755);
-  const std::string path = std::string(dir) + "/" + name + ".png";
+  // Pictures made at another scale factor keep their own names beside the ordinary ones.
+  const std::string suffix = scale_ == 1 ? "" : "@" + std::to_string(scale_) + "x";
+  const std::string path = std::string(dir) + "/" + name + suffix + ".png";
   surface_->write_to_png(path);
   return path;
 }

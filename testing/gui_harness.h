@@ -97,7 +97,8 @@ class Snapshot {
   // The smallest rectangle holding every pixel within `area` that `match` accepts, if any.
   std::optional<Gdk::Rectangle> boundsWhere(const std::function<bool(const Rgb&)>& match,
                                             std::optional<Gdk::Rectangle> area = {}) const;
-  // Writes name.png into $VELLISAR_SCREENSHOTS when that is set; returns the path or "".
+  // Writes name.png (name@2x.png at scale 2) into $VELLISAR_SCREENSHOTS when that is set;
+  // returns the path or "".
   std::string writePngIfAsked(const std::string& name) const;
 
   const Cairo::RefPtr<Cairo::ImageSurface>& surface() const { return surface_; }
