@@ -207,3 +207,97 @@ TEST_F(AppRootTest, TheMenuRouteSlidesFromTheLeftAndAnswersNoneWhenClosedWithout
 
 }  // namespace
 }  // namespace vellisar
+
+#include "app/crash_report_consent.h"
+#include "app/crash_reports.h"
+#include "app/first_frame.h"
+#include "app/startup.h"
+
+namespace vellisar {
+namespace {
+
+// A view that is a plain window.
+class WindowBinding : public UiBinding {
+ public:
+  void holdFirstFrame() override {}
+  void releaseFirstFrame() override {}
+  void attachRoot(Gtk::Widget& root) override {
+    window.add(root);
+    window.show_all();
+  }
+  FrameCallbacks& frameCallbacks() override { return frames; }
+  std::filesystem::path assetsDirectory() const override { return VELLISAR_ASSETS_DIR; }
+
+  Gtk::Window window;
+  ManualFrameCallbacks frames;
+};
+
+TEST_F(AppRootTest, RouteChangesOfTheAttachedRootBecomeNavigationBreadcrumbs) {
+  crashReportConsent = true;
+  WindowBinding binding;
+  CrashReportClient client(scheduler_);
+  client.start(configureCrashReports(
+      "vellisar@1+1", "https://0123456789abcdef0123456789abcdef@reports.example.org/1"));
+  attachAppRoot(binding, settings_, appRoutes(), client);
+  auto* root = dynamic_cast<AppRoot*>(binding.window.get_child());
+  ASSERT_NE(root, nullptr);
+  EXPECT_EQ(&AppTheme::of(root->navigator()), &kAppTheme);
+  (void)root->navigator().pushNamed("/options");
+  root->navigator().pop();
+  std::vector<std::string> crumbs;
+  for (const auto& b : client.breadcrumbs()) crumbs.push_back(*b.category + " " + b.message);
+  EXPECT_EQ(crumbs,
+            (std::vector<std::string>{"navigation / -> /options", "navigation /options -> /"}));
+  binding.window.remove();
+}
+
+}  // namespace
+}  // namespace vellisar
+
+#include "toolkit/refresh_binding.h"
+
+namespace vellisar {
+namespace {
+
+// A first page that shows a text of its screen context and refreshes it in place.
+class TitlePage : public Gtk::Label {
+ public:
+  TitlePage(SettingsStore& settings, Scheduler& scheduler)
+      : binding_(scheduler, [this] { refresh(); }) {
+    binding_.listenTo(settings);
+  }
+  void refresh() { set_text(AppStrings::of(screenContextOf(*this)).settingsTitle()); }
+
+ private:
+  RefreshBinding binding_;
+};
+
+TEST_F(AppRootTest, ALanguageChangeRefreshesThePageInPlaceInTheNewLanguage) {
+  std::weak_ptr<TitlePage> page;
+  AppRootOptions options;
+  options.routes["/"] = [&] {
+    auto p = std::make_shared<TitlePage>(settings_, scheduler_);
+    page = p;
+    return p;
+  };
+  options.scheduler = &scheduler_;
+  options.frames = &frames_;
+  options.preferredLocales = [] { return std::vector<Locale>{}; };
+  settings_.setLanguage(AppLanguage::english);
+  installUiTextTables();
+  AppRoot root(settings_, std::move(options));
+  auto* shown = page.lock().get();
+  shown->refresh();
+  const std::string english = shown->get_text();
+
+  settings_.setLanguage(AppLanguage::russian);
+  scheduler_.runDue();
+  EXPECT_EQ(page.lock().get(), shown) << "the same page, refreshed";
+  EXPECT_NE(shown->get_text(), english);
+  EXPECT_EQ(shown->get_text(), AppStrings::current().settingsTitle());
+  EXPECT_EQ(uiTexts(root)[UiTextEntry::menuNewGame],
+            uiTextsForLocale(russianLocale())[UiTextEntry::menuNewGame]);
+}
+
+}  // namespace
+}  // namespace vellisar

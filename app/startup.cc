@@ -32,7 +32,7 @@ Task<void> appRunner(AppRunnerSteps steps) {
   co_return;
 }
 
-void attachAppRoot(UiBinding& binding, Navigator::RouteTable routes,
+void attachAppRoot(UiBinding& binding, SettingsStore& settings, Navigator::RouteTable routes,
                    CrashReportClient& crashReports) {
   registerAppFonts(binding.assetsDirectory() / "fonts");
   installAppTheme(Gdk::Screen::get_default());
@@ -41,7 +41,7 @@ void attachAppRoot(UiBinding& binding, Navigator::RouteTable routes,
   options.splashIcon = binding.assetsDirectory() / "icon" / "vellisar_splash_icon.png";
   options.frames = &binding.frameCallbacks();
   options.releaseFirstFrame = [] { releaseFirstFrame(); };
-  auto* root = Gtk::manage(new AppRoot(SettingsStore::instance(), std::move(options)));
+  auto* root = Gtk::manage(new AppRoot(settings, std::move(options)));
   root->navigator().signalTopChanged().connect(
       [&crashReports](const std::string& from, const std::string& to) {
         crashReports.addBreadcrumb({"navigation", from.empty() ? to : from + " -> " + to});
@@ -70,7 +70,7 @@ void startApplication(UiBinding& binding, Navigator::RouteTable routes,
   steps.crashReportEndpoint = kCrashReportEndpoint;
   auto shared = std::make_shared<Navigator::RouteTable>(std::move(routes));
   runnerHooks.attachAppRoot = [&binding, shared] {
-    attachAppRoot(binding, std::move(*shared), crashReportClient());
+    attachAppRoot(binding, SettingsStore::instance(), std::move(*shared), crashReportClient());
   };
   steps.appRunner = [runnerHooks] { return appRunner(runnerHooks); };
   spawn(appMain(std::move(steps)), [](std::exception_ptr error) { handleStartupFailure(error); });

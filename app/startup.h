@@ -39,9 +39,9 @@ struct AppRunnerSteps {
 };
 Task<void> appRunner(AppRunnerSteps steps);
 
-// Registers the fonts, installs the theme and attaches a new AppRoot over `routes` to the
-// binding's view; route changes become breadcrumbs of `crashReports`.
-void attachAppRoot(UiBinding& binding, Navigator::RouteTable routes,
+// Registers the fonts, installs the theme and attaches a new AppRoot over `settings` and
+// `routes` to the binding's view; route changes become breadcrumbs of `crashReports`.
+void attachAppRoot(UiBinding& binding, SettingsStore& settings, Navigator::RouteTable routes,
                    CrashReportClient& crashReports);
 
 // A start-up that failed: before the first frame was released it prints the error to stderr
