@@ -100,9 +100,7 @@ class ControlsTest : public GuiTest {
     Navigator::RouteTable routes;
     routes["/"] = [] { return std::make_shared<StripedPage>(); };
     routes["/options"] = [this]() -> std::shared_ptr<Gtk::Widget> {
-      auto* list = Gtk::make_managed<Gtk::Box>();
-      return std::make_shared<SettingsScaffold>("Options", options_, [list] {
-        (void)list;
+      return std::make_shared<SettingsScaffold>("Options", options_, [] {
         return std::vector<Gtk::Widget*>{
             Gtk::make_managed<SettingsSection>(*Gtk::make_managed<Gtk::Label>("body"), "Sec")};
       });
