@@ -91,6 +91,10 @@ class ControlsTest : public GuiTest {
     window().remove();
     layer_.reset();
     navigator_.reset();
+    // Closed dialogs and removed pages go on an idle turn; their buttons' timers are on the
+    // scope's clock, so they go first.
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
     scope_.reset();
     GuiTest::TearDown();
   }
@@ -172,7 +176,11 @@ TEST_F(ControlsTest, ConfirmDialogAnswersByHowItIsClosed) {
     inDialog("dialog-confirm");
     advance(500);  // the buttons' first cool-down
     c.close(*this);
-    pumpFor(milliseconds(20));
+    if (c.closed) {
+      pumpUntil([&] { return answer->done; });
+    } else {
+      pumpFor(milliseconds(50));
+    }
     EXPECT_EQ(answer->done, c.closed) << c.name;
     if (c.closed) {
       EXPECT_EQ(answer->value, c.answer) << c.name;
@@ -180,7 +188,7 @@ TEST_F(ControlsTest, ConfirmDialogAnswersByHowItIsClosed) {
     if (!c.closed) {
       EXPECT_EQ(layer_->openCount(), 1u) << c.name;
       layer_->closeTop();
-      pumpFor(milliseconds(20));
+      pumpUntil([&] { return answer->done; });
       EXPECT_TRUE(answer->done) << c.name;
       EXPECT_FALSE(answer->value) << c.name << ": closed without a result";
     }
@@ -241,10 +249,10 @@ TEST_F(ControlsTest, ASlowDoubleClickDoesNotConfirmTheDialogItsFirstClickOpened)
   press(confirm);
   advance(100);  // the guard opens while the button is held
   release(confirm);
-  pumpFor(milliseconds(20));
+  pumpFor(milliseconds(50));
   EXPECT_FALSE(answer->done);
   tap(confirm);
-  pumpFor(milliseconds(20));
+  pumpUntil([&] { return answer->done; });
   EXPECT_TRUE(answer->done);
   EXPECT_TRUE(answer->value);
 }
@@ -298,7 +306,9 @@ TEST_F(ControlsTest, FrameVariants) {
       EXPECT_EQ(actions.get_y() - (content.get_y() + content.get_height()), 18) << c.name;
     }
     layer_->closeTop();
-    pumpFor(milliseconds(10));
+    pumpUntil([&] {
+      return layer_->openCount() == 0 && findByName(window(), "dialog-surface") == nullptr;
+    });
   }
 }
 
@@ -311,7 +321,7 @@ TEST_F(ControlsTest, TallContentScrollsWithinFortyOfTheTopAndBottom) {
   EXPECT_EQ(surface.get_y(), 40);
   EXPECT_EQ(surface.get_height(), 400 - 80);
   layer_->closeTop();
-  pumpFor(milliseconds(10));
+  pumpUntil([&] { return answer->done; });
   EXPECT_TRUE(answer->done);
 }
 
