@@ -2,9 +2,11 @@
 
 #include "app/app_routes.h"
 #include "app/host_binding.h"
+#include "app/sound_effects.h"
 #include "app/startup.h"
 #include "base/guard.h"
 #include "embedding/app_entry.h"
+#include "embedding/plugin_services.h"
 
 namespace {
 
@@ -33,6 +35,9 @@ extern "C" __attribute__((visibility("default"))) void vellisar_app_main(const V
   vellisar::guardCallback("application start", [host] {
     using namespace vellisar;
     Gtk::Main::init_gtkmm_internals();
+    installSoundEffects(
+        static_cast<VlPluginService*>(host->lookup_service(host->view, VL_SERVICE_AUDIO_PLAYER)),
+        host->assets_path);
     static HostBinding binding(host);
     setUiBinding(&binding);
     setFrameCallbacks(&binding);
