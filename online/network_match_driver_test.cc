@@ -104,6 +104,9 @@ class FakeNetworkTable;
 class TablePresenterFake : public testing::RecordingPresenter {
  public:
   explicit TablePresenterFake(FakeNetworkTable& table) : table_(table) {}
+  // When set, the deal step lasts this long on the scheduler, as the table's pacing would.
+  Scheduler* scheduler = nullptr;
+  Millis dealPause{0};
   std::optional<Deal> lastDeal;
   std::optional<DealOutcome> lastOutcome;
   std::optional<Trick> lastTrick;
@@ -202,7 +205,8 @@ Task<void> TablePresenterFake::dealStarted(const Deal& deal, int firstBidder) {
   for (size_t i = 0; i < deal.widow.size(); ++i) {
     table_.slots.push_back({deal.widow[i], kNetworkWidowZone, static_cast<int>(i)});
   }
-  return RecordingPresenter::dealStarted(deal, firstBidder);
+  co_await RecordingPresenter::dealStarted(deal, firstBidder);
+  if (scheduler) co_await sleepFor(*scheduler, dealPause);
 }
 
 ServerMessage event(GameEvent::Value value) {
@@ -301,6 +305,21 @@ TEST_F(NetworkMatchDriverTest, NothingIsHandledBeforeTheLoadThenAllInArrivalOrde
             (std::vector<std::string>{"dealStarted 1", "bidMade 1 bid 100", "bidMade 2 pass"}));
   d.enqueue(event(AuctionWonEvent{1, 100}));  // a loaded table handles at once
   EXPECT_EQ(table_.shown.events.back(), "auctionWon 1 100");
+}
+
+TEST_F(NetworkMatchDriverTest, EachEventStepIsAwaitedBeforeTheNextMessage) {
+  loadTable();
+  auto& d = driver();
+  table_.shown.scheduler = &scheduler_;
+  table_.shown.dealPause = Millis(900);
+  d.enqueue(event(DealEvent{kHand, 0}));
+  d.enqueue(request(bidRequest(1, 0)));
+  scheduler_.advance(Millis(899));
+  EXPECT_EQ(table_.shown.events, std::vector<std::string>{"dealStarted 0"});
+  EXPECT_TRUE(table_.asks.asked.empty());
+  scheduler_.advance(Millis(1));
+  EXPECT_EQ(table_.asks.asked, std::vector<std::string>{"askBid"});
+  EXPECT_EQ(sent_.size(), 1u);
 }
 
 TEST_F(NetworkMatchDriverTest, AWaitingRequestHoldsEveryLaterMessage) {
@@ -660,6 +679,15 @@ TEST_F(NetworkMatchDriverTest, DroppingTheDriverDestroysItsWaitingAndQueuedSteps
   ASSERT_EQ(*table_.asks.live, 1);
   d.reset();
   EXPECT_EQ(*table_.asks.live, 0);
+  // A presenter step that was waiting on a timer is gone with it.
+  auto paced = makeDriver(0);
+  table_.shown.scheduler = &scheduler_;
+  table_.shown.dealPause = Millis(900);
+  paced->enqueue(event(DealEvent{kHand, 0}));
+  paced->enqueue(event(BidEvent{1, true, 0}));
+  paced.reset();
+  table_.shown.events.clear();
+  scheduler_.advance(Millis(1000));
   EXPECT_TRUE(table_.shown.events.empty());
   EXPECT_TRUE(sent_.empty());
 }
