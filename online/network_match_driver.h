@@ -29,7 +29,7 @@ class GameClient;
 //
 // It belongs to the screen that owns the table and the client, and must be dropped before them:
 // dropping it destroys the queue's waiting step and everything still queued, so nothing resumes
-// into a table that is gone.
+// into a table that is gone. Drop it from the loop, never from inside one of its own steps.
 class NetworkMatchDriver {
  public:
   using BotName = std::function<std::string(int localSeat)>;
