@@ -190,10 +190,9 @@ Task<void> NetworkMatchDriver::applyEvent(GameEvent event) {
     co_await presenter.gaveUp(seat(e->seat), e->contract);
   } else if (const auto* e = event.as<GiftEvent>()) {
     const int from = seat(e->fromSeat);
-    Card card = e->card.value_or(Card{Suit::spades, Rank::nine});
-    if (!e->card) {
-      card = placeholderAtSeat(from);  // stays unseen: it travels face down
-    } else {
+    // A card this client may not see: one of the seat's placeholders travels face down.
+    const Card card = e->card ? *e->card : placeholderAtSeat(from);
+    if (e->card) {
       if (from != 0) revealCardAtSeat(card, from);
       seenCards_.insert(card.code());
     }
