@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/rounded_rect.h"
 #include "app/ui_scheduler.h"
 #include "base/guard.h"
 
@@ -20,17 +21,6 @@ constexpr double kGoldDepth = 6;
 const char* const kButtonCss =
     ".sinking-button-label { color: @white; font-family: \"Aeromatics\"; font-size: 20px; "
     "text-shadow: 0 1px 2px @shadow; }\n";
-
-void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h,
-                 double r) {
-  r = std::min({r, w / 2, h / 2});
-  cr->begin_new_sub_path();
-  cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
-  cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
-  cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
-  cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
-  cr->close_path();
-}
 
 void setSource(const Cairo::RefPtr<Cairo::Context>& cr, const ThemeColour& c) {
   cr->set_source_rgba(c.red(), c.green(), c.blue(), c.alpha());

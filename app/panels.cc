@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/app_theme.h"
+#include "app/rounded_rect.h"
 #include "base/guard.h"
 
 namespace vellisar {
@@ -14,17 +15,6 @@ const char* const kPanelsCss =
     ".section-header { font-family: \"Aeromatics\"; color: @gold; font-size: 15px; "
     "letter-spacing: 1px; }\n"
     ".panel { box-shadow: 0 4px 12px rgba(0,0,0,0.35); }\n";
-
-void roundedRect(const Cairo::RefPtr<Cairo::Context>& cr, double x, double y, double w, double h,
-                 double r) {
-  r = std::min({r, w / 2, h / 2});
-  cr->begin_new_sub_path();
-  cr->arc(x + w - r, y + r, r, -M_PI / 2, 0);
-  cr->arc(x + w - r, y + h - r, r, 0, M_PI / 2);
-  cr->arc(x + r, y + h - r, r, M_PI / 2, M_PI);
-  cr->arc(x + r, y + r, r, M_PI, 3 * M_PI / 2);
-  cr->close_path();
-}
 
 }  // namespace
 
