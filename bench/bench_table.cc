@@ -55,10 +55,10 @@ struct Table {
   BenchGame* game = nullptr;
 };
 
-void BM_FullTableFrame(benchmark::State& state) {
-  const double ratio = static_cast<double>(state.range(0));
-  Table t(1280, 720, ratio, false);
-  // Every card crosses the table for longer than the run lasts.
+// Every card crosses the table for longer than the run lasts; each iteration is one frame,
+// update and render, into a 1280 x 720 surface at `ratio`.
+template <typename T>
+void runMovingFrames(benchmark::State& state, T& t, double ratio) {
   for (const auto& s : t.game->view().cards()) {
     s->addEffect(std::make_unique<CardMoveEffect>(Vec2{0, 0}, Vec2{1200, 600}, 1e6));
   }
@@ -74,6 +74,12 @@ void BM_FullTableFrame(benchmark::State& state) {
     benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
   }
   cairo_surface_destroy(surface);
+}
+
+void BM_FullTableFrame(benchmark::State& state) {
+  const double ratio = static_cast<double>(state.range(0));
+  Table t(1280, 720, ratio, false);
+  runMovingFrames(state, t, ratio);
 }
 BENCHMARK(BM_FullTableFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
@@ -137,21 +143,7 @@ struct DressedTable {
 void BM_DressedTableFrame(benchmark::State& state) {
   const double ratio = static_cast<double>(state.range(0));
   DressedTable t(1280, 720, ratio, "Robin Hood");
-  for (const auto& s : t.game->view().cards()) {
-    s->addEffect(std::make_unique<CardMoveEffect>(Vec2{0, 0}, Vec2{1200, 600}, 1e6));
-  }
-  cairo_surface_t* surface = cairo_image_surface_create(
-      CAIRO_FORMAT_ARGB32, static_cast<int>(1280 * ratio), static_cast<int>(720 * ratio));
-  for (auto _ : state) {
-    t.game->step(0.016);
-    cairo_t* cr = cairo_create(surface);
-    cairo_scale(cr, ratio, ratio);
-    t.game->renderFrame(cr);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
-  }
-  cairo_surface_destroy(surface);
+  runMovingFrames(state, t, ratio);
 }
 BENCHMARK(BM_DressedTableFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
