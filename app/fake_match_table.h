@@ -112,7 +112,7 @@ class FakeMatchTable : public MatchTable {
     steps.push_back("resetGameLog " + (key ? std::to_string(*key) : std::string("fresh")) + " " +
                     std::to_string(base) + (forced ? " forced" : ""));
   }
-  TablePresenter& createPresenter(bool local) override {
+  MatchPresenter& createPresenter(bool local) override {
     steps.push_back(local ? "createPresenter local" : "createPresenter online");
     return presenter;
   }

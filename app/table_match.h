@@ -128,7 +128,7 @@ class TableMatch : public HumanSeatQuestions {
   std::unique_ptr<HumanSeatPlayer> human_;
   std::array<std::unique_ptr<SeatPlayer>, 2> computers_;
   std::array<std::unique_ptr<SeatPlayer>, 3> wrappers_;
-  TablePresenter* presenter_ = nullptr;
+  MatchPresenter* presenter_ = nullptr;
   std::unique_ptr<MatchRunner> runner_;
   std::optional<MatchResult> result_;
 
