@@ -5,34 +5,15 @@
 
 #include "game/deal_outcome.h"
 #include "game/hand_record.h"
+#include "table/table_texts.h"
 
 namespace vellisar {
 
-namespace {
-
-std::string cardsText(const std::vector<Card>& cards) {
-  std::string out;
-  for (const Card& c : cards) {
-    if (!out.empty()) out += ' ';
-    out += c.toString();
-  }
-  return out;
-}
-
-int asInt(Points p) { return static_cast<int>(p); }
-
-}  // namespace
-
-std::string scoreDeltaText(Points delta) {
-  if (delta > 0) return "+" + std::to_string(delta);
-  if (delta < 0) return "\u2212" + std::to_string(-delta);
-  return "0";
-}
-
-TablePresenter::TablePresenter(TableView& view, TableStage& stage,
+TablePresenter::TablePresenter(TableView& view, GameLog& log, TableStage& stage,
                                std::function<void()> refreshPanels, SettingsStore& settings,
                                Scheduler& scheduler, bool isLocal)
     : view_(view),
+      log_(log),
       stage_(stage),
       refreshPanels_(std::move(refreshPanels)),
       settings_(settings),
@@ -74,8 +55,10 @@ void TablePresenter::refreshPanels() {
   if (refreshPanels_) refreshPanels_();
 }
 
-void TablePresenter::addLogEntry(TableStage::LogText text, LogKind kind) {
-  stage_.addLogEntry(std::move(text), kind);
+void TablePresenter::addLogEntry(GameLogEntry entry) { log_.add(std::move(entry)); }
+
+std::string TablePresenter::seatName(int seat) const {
+  return stage_.seatNames()[static_cast<size_t>(seat)];
 }
 
 Task<void> TablePresenter::dealStarted(const Deal& deal, int firstBidder) {
@@ -87,11 +70,9 @@ Task<void> TablePresenter::dealStarted(const Deal& deal, int firstBidder) {
   hiddenGame_ = false;
   dealScores_ = {0, 0, 0};
   scoresAtDealStart_ = runningScores_;
-  stage_.appendDeal(deal);
-  const std::string yours = cardsText(deal.hands[0]);
-  addLogEntry([yours](const AppStrings& s) { return s.logYourCards(yours); });
-  const std::string first = seatName(firstBidder);
-  addLogEntry([first](const AppStrings& s) { return s.logFirstBidder(first); });
+  log_.appendDeal(deal.hands, deal.widow);
+  addLogEntry(logYourCards(deal.hands[0]));
+  addLogEntry(logFirstBidder(seatName(firstBidder)));
   co_await view_.dealCards(deal.hands, deal.widow);
   stage_.playSound(TableSound::shuffle);
   refreshPanels();
@@ -100,24 +81,19 @@ Task<void> TablePresenter::dealStarted(const Deal& deal, int firstBidder) {
 
 Task<void> TablePresenter::goldenDealAnnounced() {
   goldenDeal_ = true;
-  addLogEntry([](const AppStrings& s) { return s.logGoldenDeal(); });
+  addLogEntry(logGoldenDeal());
   refreshPanels();
-  stage_.showBanner(AppStrings::current().bannerGoldenDeal());
+  view_.showBanner(goldenDealBanner());
   co_return;
 }
 
 Task<void> TablePresenter::bidMade(int seat, AuctionCall call) {
-  const std::string name = seatName(seat);
-  std::string bubble;
   if (call.pass) {
-    addLogEntry([name](const AppStrings& s) { return s.logPass(name); });
-    bubble = AppStrings::current().bidPassed();
+    addLogEntry(logPass(seatName(seat)));
   } else {
-    const int value = asInt(call.value);
-    addLogEntry([name, value](const AppStrings& s) { return s.logBid(name, value); });
-    bubble = std::to_string(call.value);
+    addLogEntry(logBid(seatName(seat), call.value));
   }
-  stage_.showSeatBubble(seat, bubble, call.pass);
+  view_.showSeatBubble(seat, call.pass ? passBubble() : bidBubble(call.value), call.pass);
   co_await pause(bidPauseDelay(pace()));
 }
 
@@ -125,8 +101,7 @@ Task<void> TablePresenter::auctionWon(int declarer, Points contract) {
   declarer_ = declarer;
   contract_ = contract;
   const std::string name = seatName(declarer);
-  const int value = asInt(contract);
-  addLogEntry([name, value](const AppStrings& s) { return s.logAuctionWon(name, value); });
+  addLogEntry(logAuctionWon(name, contract));
   refreshPanels();
   if (fastForward_) co_return;
   if (confirmStepsApply()) {
@@ -134,35 +109,29 @@ Task<void> TablePresenter::auctionWon(int declarer, Points contract) {
     co_await stage_.prompts().showPrompt(prompt);
     co_return;
   }
-  const auto& s = AppStrings::current();
-  stage_.showBanner(declarer == 0 ? s.bannerYouPlaying(value) : s.bannerPlaying(name, value));
+  view_.showBanner(playingBanner(declarer, stage_.seatNames(), contract));
   co_await pause(announcementDelay(pace(), declarer == 0));
 }
 
 Task<void> TablePresenter::darkGameChosen(int declarer, Points contract) {
   hiddenGame_ = true;
-  const std::string name = seatName(declarer);
-  const int value = asInt(contract);
-  addLogEntry([name, value](const AppStrings& s) { return s.logHiddenGame(name, value); });
+  addLogEntry(logHiddenGame(seatName(declarer), contract));
   contract_ = contract;
   refreshPanels();
-  const auto& s = AppStrings::current();
-  stage_.showBanner(declarer == 0 ? s.bannerYouPlayDark() : s.bannerPlaysDark(name));
+  view_.showBanner(playsDarkBanner(declarer, stage_.seatNames()));
   co_return;
 }
 
 Task<void> TablePresenter::talonShown(std::vector<Card> widow, bool shown) {
-  stage_.clearBubbles();
-  stage_.setBanner(std::nullopt);
+  view_.clearBubbles();
+  view_.setBanner(std::nullopt);
   const int d = declarer_.value_or(0);
   if (!shown && d != 0) {
-    const std::string name = seatName(d);
-    addLogEntry([name](const AppStrings& s) { return s.logTalonUnseen(name); });
+    addLogEntry(logTalonUnseen(seatName(d)));
     co_await pause(animationStepDelay(pace()));
     co_return;
   }
-  const std::string cards = cardsText(widow);
-  addLogEntry([cards](const AppStrings& s) { return s.logTalon(cards); });
+  addLogEntry(logTalon(widow));
   view_.turnTalonUp();
   if (fastForward_) co_return;
   if (!settings_.confirmSteps()) {
@@ -180,65 +149,51 @@ Task<void> TablePresenter::talonShown(std::vector<Card> widow, bool shown) {
 
 Task<void> TablePresenter::backedOutOfDark(int declarer, Points contract, bool reopens) {
   hiddenGame_ = false;
-  const std::string name = seatName(declarer);
-  const int value = asInt(contract);
-  addLogEntry([name, value](const AppStrings& s) { return s.logUnhide(name, value); });
-  if (reopens) addLogEntry([](const AppStrings& s) { return s.logAuctionReopened(); });
+  addLogEntry(logUnhide(seatName(declarer), contract));
+  if (reopens) addLogEntry(logAuctionReopened());
   contract_ = contract;
   refreshPanels();
-  const auto& s = AppStrings::current();
-  stage_.showBanner(declarer == 0 ? s.bannerYouUnhide() : s.bannerUnhide(name));
+  view_.showBanner(backedOutBanner(declarer, stage_.seatNames()));
   co_return;
 }
 
 Task<void> TablePresenter::talonTaken(int declarer) {
-  stage_.clearBubbles();
-  stage_.setBanner(std::nullopt);
+  view_.clearBubbles();
+  view_.setBanner(std::nullopt);
   stage_.playSound(TableSound::move);
   co_await view_.takeTalon(declarer);
 }
 
 Task<void> TablePresenter::redeal(int declarer) {
   dealPoints_.reset();
-  const std::string name = seatName(declarer);
-  addLogEntry([name](const AppStrings& s) { return s.logRedeal(name); });
-  stage_.setBanner(AppStrings::current().bannerRedeal());
+  addLogEntry(logRedeal(seatName(declarer)));
+  view_.setBanner(redealBanner());
   co_await holdOrConfirm(true);
-  stage_.setBanner(std::nullopt);
+  view_.setBanner(std::nullopt);
 }
 
 Task<void> TablePresenter::gaveUp(int declarer, Points contract) {
-  const std::string name = seatName(declarer);
-  const int value = asInt(contract);
-  addLogEntry([name, value](const AppStrings& s) { return s.logGaveUp(name, value); });
-  const auto& s = AppStrings::current();
-  stage_.setBanner(declarer == 0 ? s.bannerYouGaveUp() : s.bannerGaveUp(name));
+  addLogEntry(logGaveUp(seatName(declarer), contract));
+  view_.setBanner(gaveUpBanner(declarer, stage_.seatNames()));
   co_await holdOrConfirm(declarer == 0, true);
-  stage_.setBanner(std::nullopt);
+  view_.setBanner(std::nullopt);
 }
 
 Task<void> TablePresenter::cardGiven(int declarer, int receiver, Card card, bool shown) {
-  const std::string giver = seatName(declarer);
-  const std::string to = seatName(receiver);
   if (!shown && declarer != 0 && receiver != 0) {
-    addLogEntry([giver, to](const AppStrings& s) { return s.logGiftUnseen(giver, to); });
+    addLogEntry(logGiftUnseen(seatName(declarer), seatName(receiver)));
   } else {
-    const std::string label = card.toString();
-    addLogEntry([giver, label, to](const AppStrings& s) { return s.logGift(giver, label, to); });
+    addLogEntry(logGift(seatName(declarer), card, seatName(receiver)));
   }
-  const auto& s = AppStrings::current();
-  stage_.setBanner(receiver == 0 ? s.bannerGiftToYou() : s.bannerGiftTo(to));
+  view_.setBanner(cardReceivedBanner(receiver, stage_.seatNames()));
   stage_.playSound(TableSound::move);
   co_await view_.giveCard(card, shown, receiver);
-  stage_.setBanner(std::nullopt);
+  view_.setBanner(std::nullopt);
 }
 
 Task<void> TablePresenter::contractRaised(int declarer, Points oldContract, Points newContract) {
   contract_ = newContract;
-  const std::string name = seatName(declarer);
-  const int from = asInt(oldContract);
-  const int to = asInt(newContract);
-  addLogEntry([name, from, to](const AppStrings& s) { return s.logRaise(name, from, to); });
+  addLogEntry(logRaise(seatName(declarer), oldContract, newContract));
   refreshPanels();
   co_return;
 }
@@ -246,22 +201,15 @@ Task<void> TablePresenter::contractRaised(int declarer, Points oldContract, Poin
 Task<void> TablePresenter::announceContract(int tricksPlayed) {
   if (tricksPlayed != 0 || !declarer_) co_return;
   const int d = *declarer_;
-  const std::string name = seatName(d);
-  const int value = asInt(contract_);
-  addLogEntry([name, value](const AppStrings& s) { return s.logContract(name, value); });
-  const auto& s = AppStrings::current();
-  stage_.setBanner(d == 0 ? s.bannerYouPlaying(value) : s.bannerPlaying(name, value));
+  addLogEntry(logContract(seatName(d), contract_));
+  view_.setBanner(playingBanner(d, stage_.seatNames(), contract_));
   co_await holdOrConfirm(d == 0, true);
-  stage_.setBanner(std::nullopt);
-  const auto& now = AppStrings::current();
-  stage_.showSeatBubble(d, hiddenGame_ ? now.bubbleContractDark(value) : now.bubbleContract(value),
-                        false);
+  view_.setBanner(std::nullopt);
+  view_.showSeatBubble(d, contractBubble(contract_, hiddenGame_), false);
 }
 
 Task<void> TablePresenter::cardPlayed(int seat, Card card, const Trick& trick) {
-  const std::string name = seatName(seat);
-  const std::string label = card.toString();
-  addLogEntry([name, label](const AppStrings& s) { return s.logPlayed(name, label); });
+  addLogEntry(logPlayed(seatName(seat), card));
   const int position = static_cast<int>(trick.plays.size()) - 1;
   if (seat != 0 && !claimActive_) co_await pause(opponentCardDelay(pace()));
   if (preMovedCard_ && *preMovedCard_ == card && preMove_) {
@@ -277,36 +225,25 @@ Task<void> TablePresenter::cardPlayed(int seat, Card card, const Trick& trick) {
 Task<void> TablePresenter::marriageDeclared(int seat, Suit suit, Points points) {
   trumpSuit_ = suit;
   trumpSeat_ = seat;
-  dealScores_[seat] += points;
-  const std::string name = seatName(seat);
-  const std::string symbol(suitSymbol(suit));
-  const int value = asInt(points);
-  addLogEntry(
-      [name, symbol, value](const AppStrings& s) { return s.logMarriage(name, symbol, value); });
+  dealScores_[static_cast<size_t>(seat)] += points;
+  addLogEntry(logMarriage(seatName(seat), suit, points));
   stage_.playSound(TableSound::marriage);
   refreshPanels();
-  const auto& s = AppStrings::current();
-  const std::string suitName = toString(suit);
-  stage_.showBanner(seat == 0 ? s.bannerYouMarriage(suitName, value)
-                              : s.bannerMarriage(name, suitName, value));
+  view_.showBanner(marriageBanner(seat, stage_.seatNames(), suit, points));
   co_return;
 }
 
 Task<void> TablePresenter::fourAcesLed(int seat) {
-  dealScores_[seat] += 200;
-  const std::string name = seatName(seat);
-  addLogEntry([name](const AppStrings& s) { return s.logFourAces(name); });
+  dealScores_[static_cast<size_t>(seat)] += 200;
+  addLogEntry(logFourAces(seatName(seat)));
   refreshPanels();
-  const auto& s = AppStrings::current();
-  stage_.showBanner(seat == 0 ? s.bannerYouFourAces() : s.bannerFourAces(name));
+  view_.showBanner(fourAcesBanner(seat, stage_.seatNames()));
   co_return;
 }
 
 Task<void> TablePresenter::trickTaken(int winner, Points trickPoints) {
-  dealScores_[winner] += trickPoints;
-  const std::string name = seatName(winner);
-  const int value = asInt(trickPoints);
-  addLogEntry([name, value](const AppStrings& s) { return s.logTrick(name, value); });
+  dealScores_[static_cast<size_t>(winner)] += trickPoints;
+  addLogEntry(logTrick(seatName(winner), trickPoints));
   refreshPanels();
   if (!fastForward_ && !claimActive_) {
     if (confirmStepsApply()) {
@@ -321,8 +258,7 @@ Task<void> TablePresenter::trickTaken(int winner, Points trickPoints) {
 
 Task<void> TablePresenter::remainingTricksClaimed(int claimer, std::vector<Card> hand) {
   const std::string name = seatName(claimer);
-  const std::string cards = cardsText(hand);
-  addLogEntry([name, cards](const AppStrings& s) { return s.logClaim(name, cards); });
+  addLogEntry(logClaim(name, hand));
   if (!fastForward_ && claimer != 0) {
     auto prompt = std::make_shared<ClaimShownPrompt>(name, hand);
     co_await stage_.prompts().showPrompt(prompt);
@@ -373,67 +309,24 @@ Task<void> TablePresenter::dealScored(const HandRecord& record) {
 void TablePresenter::logRound(const HandRecord& record, const RoundSummary& summary) {
   if (!record.distributed) {
     const std::string name = seatName(record.declarerSeat);
-    const int value = asInt(record.contract);
-    if (record.madeContract) {
-      addLogEntry([name, value](const AppStrings& s) { return s.logMade(name, value); },
-                  LogKind::score);
-    } else {
-      addLogEntry([name, value](const AppStrings& s) { return s.logFailed(name, value); },
-                  LogKind::score);
-    }
+    addLogEntry(record.madeContract ? logMade(name, record.contract)
+                                    : logFailed(name, record.contract));
   }
-  for (int seat = 0; seat < 3; ++seat) {
-    const std::string name = seatName(seat);
-    const size_t i = static_cast<size_t>(seat);
-    const std::string delta = scoreDeltaText(i < summary.deltas.size() ? summary.deltas[i] : 0);
-    const int total = asInt(i < record.scoresAfter.size() ? record.scoresAfter[i] : 0);
-    addLogEntry(
-        [name, delta, total](const AppStrings& s) { return s.logScore(name, delta, total); },
-        LogKind::score);
-    if (i < record.tookBolt.size() && record.tookBolt[i]) {
-      addLogEntry([name](const AppStrings& s) { return s.logBolt(name); }, LogKind::score);
-    }
+  for (size_t i = 0; i < 3; ++i) {
+    const Points delta = i < summary.deltas.size() ? summary.deltas[i] : 0;
+    const Points total = i < record.scoresAfter.size() ? record.scoresAfter[i] : 0;
+    const bool bolt = i < record.tookBolt.size() && record.tookBolt[i];
     const ScoreEvent event =
         i < record.scoreEvents.size() ? record.scoreEvents[i] : ScoreEvent::none;
-    if (event == ScoreEvent::none) continue;
-    addLogEntry(
-        [name, event](const AppStrings& s) {
-          std::string note;
-          switch (event) {
-            case ScoreEvent::mountedBarrel:
-              note = s.roundNoteMountedBarrel();
-              break;
-            case ScoreEvent::fellOffBarrel:
-              note = s.roundNoteFellOffBarrel();
-              break;
-            case ScoreEvent::barrelZeroed:
-              note = s.roundNoteBarrelZeroed();
-              break;
-            case ScoreEvent::boltPenalty:
-              note = s.roundNoteBoltPenalty();
-              break;
-            case ScoreEvent::trap:
-              note = s.roundNoteTrap();
-              break;
-            case ScoreEvent::fourNinesBonus:
-              note = s.roundNoteFourNines();
-              break;
-            case ScoreEvent::none:
-              break;
-          }
-          return name + ": " + note;
-        },
-        LogKind::score);
+    for (auto& entry :
+         logSeatScoreLines(seatName(static_cast<int>(i)), delta, total, bolt, event)) {
+      addLogEntry(std::move(entry));
+    }
   }
 }
 
 Task<void> TablePresenter::matchFinished(const MatchResult& result) {
-  if (result.winnerSeat) {
-    const std::string name = seatName(*result.winnerSeat);
-    addLogEntry([name](const AppStrings& s) { return s.logWinner(name); }, LogKind::score);
-  } else {
-    addLogEntry([](const AppStrings& s) { return s.logMatchOver(); }, LogKind::score);
-  }
+  addLogEntry(result.winnerSeat ? logWinner(seatName(*result.winnerSeat)) : logMatchOver());
   MatchSummary summary{result.winnerSeat, result.finalScores, result.history};
   co_await stage_.showGameOver(std::move(summary));
 }

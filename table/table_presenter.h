@@ -2,6 +2,7 @@
 #include <array>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "base/task.h"
 #include "game/match_presenter.h"
 #include "l10n/app_strings.h"
+#include "table/game_log.h"
 #include "table/pacing.h"
 #include "table/table_prompts.h"
 #include "table/table_summaries.h"
@@ -18,39 +20,26 @@
 
 namespace vellisar {
 
-enum class LogKind { move, score };
 enum class TableSound { shuffle, move, marriage };
 
-// What the presenter needs of its table game besides the view: prompts, seat names, the game
-// log, the banner and bubbles, and sounds.
+// What the presenter needs of its table game besides the view and the log.
 class TableStage {
  public:
   virtual ~TableStage() = default;
   virtual TablePrompts& prompts() = 0;
   // The match-end hook, then the game-over prompt.
   virtual Task<void> showGameOver(MatchSummary summary) = 0;
-  virtual std::string seatName(int seat) const = 0;
-  // Texts are built on demand, so a change of language rewrites the log.
-  using LogText = std::function<std::string(const AppStrings&)>;
-  virtual void appendDeal(const Deal& deal) = 0;
-  virtual void addLogEntry(LogText text, LogKind kind) = 0;
-  // A banner without a timer; none takes it down.
-  virtual void setBanner(std::optional<std::string> text) = 0;
-  // A banner that goes by itself after the timed-banner delay.
-  virtual void showBanner(std::string text) = 0;
-  virtual void showSeatBubble(int seat, std::string text, bool pass) = 0;
-  virtual void clearBubbles() = 0;
+  // Names by local seat; index 0 is the local player.
+  virtual std::span<const std::string> seatNames() const = 0;
   virtual void playSound(TableSound sound) = 0;
 };
-
-// "+120", "−240" (a minus sign, not a hyphen), "0".
-std::string scoreDeltaText(Points delta);
 
 // Turns the events of a deal and of a match into what the player sees and hears, and paces them.
 class TablePresenter : public MatchPresenter {
  public:
-  TablePresenter(TableView& view, TableStage& stage, std::function<void()> refreshPanels,
-                 SettingsStore& settings, Scheduler& scheduler, bool isLocal = true);
+  TablePresenter(TableView& view, GameLog& log, TableStage& stage,
+                 std::function<void()> refreshPanels, SettingsStore& settings, Scheduler& scheduler,
+                 bool isLocal = true);
 
   void setRunningTotals(const std::array<Points, 3>& totals) override;
   Task<void> dealStarted(const Deal& deal, int firstBidder) override;
@@ -86,8 +75,8 @@ class TablePresenter : public MatchPresenter {
   Task<void> pause(Micros duration);
   Task<void> holdOrConfirm(bool longer, bool force = false);
   void refreshPanels();
-  void addLogEntry(TableStage::LogText text, LogKind kind = LogKind::move);
-  std::string seatName(int seat) const { return stage_.seatName(seat); }
+  void addLogEntry(GameLogEntry entry);
+  std::string seatName(int seat) const;
 
   const std::array<Points, 3>& runningScores() const { return runningScores_; }
   const std::array<Points, 3>& dealScores() const { return dealScores_; }
@@ -106,6 +95,7 @@ class TablePresenter : public MatchPresenter {
   void logRound(const HandRecord& record, const RoundSummary& summary);
 
   TableView& view_;
+  GameLog& log_;
   TableStage& stage_;
   std::function<void()> refreshPanels_;
   SettingsStore& settings_;

@@ -45,14 +45,6 @@ TEST(PacingTest, DurationsFromTheBaseAtEverySpeed) {
   EXPECT_EQ(scaled(Micros(1001), 0.49), Micros(490));
 }
 
-TEST(PacingTest, DeltaTexts) {
-  EXPECT_EQ(scoreDeltaText(120), "+120");
-  EXPECT_EQ(scoreDeltaText(-240),
-            "\u2212"
-            "240");
-  EXPECT_EQ(scoreDeltaText(0), "0");
-}
-
 // The table game's side, recorded.
 class RecordingStage : public TableStage {
  public:
@@ -64,31 +56,16 @@ class RecordingStage : public TableStage {
     auto prompt = std::make_shared<GameOverPrompt>(std::move(summary));
     co_await prompts_.showPrompt(prompt);
   }
-  std::string seatName(int seat) const override {
-    static const char* names[] = {"You", "Anna", "Boris"};
-    return names[seat];
-  }
-  void appendDeal(const Deal&) override { events.push_back("deal heading"); }
-  void addLogEntry(LogText text, LogKind kind) override {
-    log.push_back((kind == LogKind::score ? "score: " : "") + text(AppStrings::current()));
-  }
-  void setBanner(std::optional<std::string> text) override {
-    events.push_back("banner " + text.value_or("off"));
-  }
-  void showBanner(std::string text) override { events.push_back("timed banner " + text); }
-  void showSeatBubble(int seat, std::string text, bool pass) override {
-    events.push_back("bubble " + std::to_string(seat) + " " + text + (pass ? " pass" : ""));
-  }
-  void clearBubbles() override { events.push_back("bubbles off"); }
+  std::span<const std::string> seatNames() const override { return names_; }
   void playSound(TableSound sound) override {
     events.push_back(sound == TableSound::shuffle ? "shuffle sound" : "sound");
   }
 
   std::vector<std::string> events;
-  std::vector<std::string> log;
 
  private:
   TablePrompts prompts_;
+  std::array<std::string, 3> names_{"You", "Anna", "Boris"};
 };
 
 class TablePresenterTest : public testing::TableViewFixture {
@@ -102,7 +79,7 @@ class TablePresenterTest : public testing::TableViewFixture {
 
   TablePresenter& presenter(bool local = true) {
     presenter_ = std::make_unique<TablePresenter>(
-        view(), *stage_, [this] { ++refreshes_; }, settings_, host_.scheduler(), local);
+        view(), log_, *stage_, [this] { ++refreshes_; }, settings_, host_.scheduler(), local);
     return *presenter_;
   }
   // Runs the step on frames; returns the virtual time it took.
@@ -144,6 +121,17 @@ class TablePresenterTest : public testing::TableViewFixture {
     ASSERT_GE(run(p.dealStarted(deal, 1)), Millis(0));
   }
 
+  // The log's lines; score lines marked.
+  std::vector<std::string> log() const {
+    std::vector<std::string> out;
+    for (const auto& e : log_.entries()) {
+      out.push_back((e.kind == GameLogKind::score ? "score: " : "") +
+                    e.text(AppStrings::current()));
+    }
+    return out;
+  }
+
+  GameLog log_;
   std::unique_ptr<RecordingStage> stage_;
   std::unique_ptr<TablePresenter> presenter_;
   int refreshes_ = 0;
@@ -239,7 +227,7 @@ TEST_F(TablePresenterTest, ATakenTrickWaitsForContinueThenGoesToTheWinner) {
   prompt->answerAutomatically();
   settle();
   EXPECT_EQ(p.dealScores()[0], 18);
-  EXPECT_EQ(stage_->log.back(), "You took the trick (+18)");
+  EXPECT_EQ(log().back(), "You took the trick (+18)");
 }
 
 TEST_F(TablePresenterTest, ClaimRestoresOnlyTheFlagItSet) {
@@ -268,22 +256,24 @@ TEST_F(TablePresenterTest, RoundLogAndSummary) {
   record.scoresAfter = {220, 60, 0};
   record.tookBolt = {false, false, true};
   record.scoreEvents = {ScoreEvent::none, ScoreEvent::fellOffBarrel, ScoreEvent::boltPenalty};
-  stage_->log.clear();
+  const size_t before = log_.entries().size();
   Prompt* prompt = promptAfter(p.dealScored(record));
   auto* round = dynamic_cast<RoundOverPrompt*>(prompt);
   ASSERT_NE(round, nullptr);
   EXPECT_EQ(round->summary.deltas, (std::vector<Points>{120, -240, 0}));
   EXPECT_EQ(round->summary.trickPoints, (std::vector<Points>{80, 40, 0}));
-  EXPECT_EQ(stage_->log, (std::vector<std::string>{
-                             "score: You made the contract of 120",
-                             "score: You: +120, total 220",
-                             "score: Anna: \u2212"
-                             "240, total 60",
-                             "score: Anna: Knocked off the barrel",
-                             "score: Boris: 0, total 0",
-                             "score: Boris took no tricks: a bolt",
-                             "score: Boris: Bolt penalty",
-                         }));
+  const auto lines = log();
+  EXPECT_EQ(std::vector<std::string>(lines.begin() + static_cast<long>(before), lines.end()),
+            (std::vector<std::string>{
+                "score: You made the contract of 120",
+                "score: You: +120, total 220",
+                "score: Anna: \u2212"
+                "240, total 60",
+                "score: Anna: Knocked off the barrel",
+                "score: Boris: 0, total 0",
+                "score: Boris took no tricks: a bolt",
+                "score: Boris: Bolt penalty",
+            }));
   EXPECT_EQ(p.runningScores(), (std::array<Points, 3>{220, 60, 0}));
   round->acknowledge();
   // Fast-forward skips the round-over prompt, never the game-over one.
@@ -292,22 +282,21 @@ TEST_F(TablePresenterTest, RoundLogAndSummary) {
   MatchResult result{2, {1000, 0, 0}, {}};
   Prompt* over = promptAfter(p.matchFinished(result));
   ASSERT_NE(dynamic_cast<GameOverPrompt*>(over), nullptr);
-  EXPECT_EQ(stage_->log.back(), "score: Boris won the game");
+  EXPECT_EQ(log().back(), "score: Boris won the game");
 }
 
 TEST_F(TablePresenterTest, DealAndGiftsMoveTheRealCards) {
   auto& p = presenter();
   dealSome();
-  EXPECT_EQ(stage_->log.front(),
-            "Your cards: A\u2665 K\u2665 Q\u2665 J\u2665 10\u2665 9\u2665 A\u2660");
+  EXPECT_EQ(log()[0], "Deal 1");
+  EXPECT_EQ(log()[1], "Your cards: A\u2665 K\u2665 Q\u2665 J\u2665 10\u2665 9\u2665 A\u2660");
   ASSERT_GE(run(p.auctionWon(1, 100)), Millis(0));
   ASSERT_GE(run(p.talonShown(cards("JD 10D 9D"), false)), Millis(0));
   ASSERT_GE(run(p.talonTaken(1)), Millis(0));
   ASSERT_GE(run(p.cardGiven(1, 2, card("JD"), false)), Millis(0));
-  EXPECT_EQ(stage_->log.back(), "Anna gave a card to Boris");
+  EXPECT_EQ(log().back(), "Anna gave a card to Boris");
   ASSERT_GE(run(p.cardGiven(1, 0, card("10D"), false)), Millis(0));
-  EXPECT_EQ(stage_->log.back(), "Anna gave 10\u2666 to You");
-  EXPECT_EQ(stage_->events.back(), "banner off");
+  EXPECT_EQ(log().back(), "Anna gave 10\u2666 to You");
 }
 
 }  // namespace
