@@ -1,0 +1,224 @@
+#include "table/table_game.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "table/table_view_fixture.h"
+
+namespace vellisar {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::card;
+using testing::cards;
+
+template <typename T>
+struct Answer {
+  std::optional<T> value;
+};
+
+template <typename T>
+Task<void> collect(Task<T> task, std::shared_ptr<Answer<T>> out) {
+  out->value.emplace(co_await task);
+}
+
+// The asks of a table game that has no view yet: prompts, pending choices and answers alone.
+class TableGameAsksTest : public ::testing::Test {
+ protected:
+  TableGameAsksTest() : settings_(memory_) {
+    AppStrings::load(englishLocale());
+    game_ = std::make_unique<TableGame>(settings_, scheduler_, testing::tableArt(),
+                                        TableMatchSetup{.seed = 7},
+                                        std::array<std::string, 3>{"You", "Anna", "Boris"}, log_);
+  }
+  ~TableGameAsksTest() override { scope_.cancelAll(); }
+
+  template <typename T>
+  std::shared_ptr<Answer<T>> ask(Task<T> task) {
+    auto out = std::make_shared<Answer<T>>();
+    scope_.spawn(collect<T>(std::move(task), out));
+    scheduler_.runDue();
+    return out;
+  }
+  template <typename P>
+  P* shown() {
+    return dynamic_cast<P*>(game_->prompts().currentPrompt().get());
+  }
+  BidRequest bid(const char* hand, Points high, bool mustOpen) {
+    BidRequest r;
+    r.hand = shareCards(cards(hand));
+    r.currentHigh = high;
+    r.mustOpen = mustOpen;
+    return r;
+  }
+  DistributionRequest distribution() {
+    DistributionRequest r;
+    r.hand = shareCards(cards("AH KH QH JH 10H 9H AS 10S KS QS"));
+    r.seat = 0;
+    r.opponents = {1, 2};
+    r.contract = 100;
+    return r;
+  }
+
+  testing::MemoryKeyValueStore memory_;
+  SettingsStore settings_;
+  VirtualScheduler scheduler_;
+  GameLog log_;
+  std::unique_ptr<TableGame> game_;
+  TaskScope scope_;
+};
+
+TEST_F(TableGameAsksTest, BidCases) {
+  struct Case {
+    const char* name;
+    bool confirmSteps;
+    const char* hand;
+    Points high;
+    bool mustOpen;
+    // An answer at once, with no panel.
+    std::optional<AuctionCall> atOnce;
+    // Otherwise the panel's minimum and maximum, and whether it passes by itself.
+    Points minimum, maximum;
+    bool passesAfter1800;
+  };
+  const char* strong = "AH KH QH AS KS QS AD";
+  const char* weak = "9H JH 9S JS 9D JD 9C";
+  const Case cases[] = {
+      {"must open, at once", false, weak, 0, true, AuctionCall::bid(100), 0, 0, false},
+      {"must open with confirm steps", true, weak, 0, true, std::nullopt, 100, 100, false},
+      {"free bid", false, strong, 100, false, std::nullopt, 105, 0, false},
+      {"no legal bid passes itself", false, weak, 120, false, std::nullopt, 125, 0, true},
+      {"no legal bid waits with confirm steps", true, weak, 120, false, std::nullopt, 125, 0,
+       false},
+  };
+  for (const auto& c : cases) {
+    settings_.setConfirmSteps(c.confirmSteps);
+    auto out = ask(game_->askBid(bid(c.hand, c.high, c.mustOpen)));
+    if (c.atOnce) {
+      EXPECT_EQ(out->value, c.atOnce) << c.name;
+      EXPECT_EQ(game_->prompts().currentPrompt(), nullptr) << c.name;
+      continue;
+    }
+    auto* panel = shown<BidPrompt>();
+    ASSERT_NE(panel, nullptr) << c.name;
+    EXPECT_EQ(panel->minimum, c.minimum) << c.name;
+    EXPECT_EQ(panel->autoPass, !c.confirmSteps) << c.name;
+    scheduler_.advance(1800ms);
+    if (c.passesAfter1800) {
+      EXPECT_EQ(out->value, AuctionCall::passCall()) << c.name;
+      continue;
+    }
+    EXPECT_FALSE(out->value) << c.name;
+    panel->pass();
+    EXPECT_EQ(out->value, AuctionCall::passCall()) << c.name;
+  }
+}
+
+TEST_F(TableGameAsksTest, GiftLoopWithItsUndoPrompt) {
+  auto out = ask(game_->askDistribution(distribution()));
+  ASSERT_TRUE(game_->hasPendingChoice());
+  game_->chooseGiftCard(card("9H"));
+  game_->chooseGiftCard(card("9H"));  // a card already chosen counts once
+  EXPECT_EQ(game_->chosenCards().size(), 1u);
+  game_->chooseGiftCard(card("JH"));
+  scheduler_.runDue();
+  auto* undo = shown<UndoPrompt>();
+  ASSERT_NE(undo, nullptr);
+  EXPECT_EQ(undo->anchor(), PromptAnchor::belowTableCards);
+  undo->undo();
+  scheduler_.runDue();
+  // Asked again, and this time kept by itself after 1.75 s.
+  ASSERT_TRUE(game_->hasPendingChoice());
+  game_->chooseGiftCard(card("QS"));
+  game_->chooseGiftCard(card("10H"));
+  scheduler_.runDue();
+  ASSERT_NE(shown<UndoPrompt>(), nullptr);
+  scheduler_.advance(1749ms);
+  EXPECT_FALSE(out->value);
+  scheduler_.advance(1ms);
+  ASSERT_TRUE(out->value);
+  EXPECT_EQ(*out->value, (std::vector<CardGift>{{card("QS"), 1}, {card("10H"), 2}}));
+}
+
+TEST_F(TableGameAsksTest, PlayOrGiveUpThenDiscardAndRaiseFromStorage) {
+  auto decided = ask(game_->askPlayOrGiveUp(distribution()));
+  auto* choice = shown<PlayOrGiveUpPrompt>();
+  ASSERT_NE(choice, nullptr);
+  EXPECT_EQ(choice->contract, 100);
+  choice->play();
+  scheduler_.runDue();
+  game_->chooseGiftCard(card("9H"));
+  game_->chooseGiftCard(card("JH"));
+  scheduler_.runDue();
+  shown<UndoPrompt>()->accept();
+  scheduler_.runDue();
+  auto* contract = shown<ContractPrompt>();
+  ASSERT_NE(contract, nullptr);
+  EXPECT_TRUE(contract->canGiveUp);
+  contract->raiseTo(120);
+  scheduler_.runDue();
+  EXPECT_EQ(decided->value, false);
+  // The engine's discard and raise asks: answered at once, no panel.
+  auto gifts = ask(game_->askDistribution(distribution()));
+  EXPECT_EQ(game_->prompts().currentPrompt(), nullptr);
+  ASSERT_TRUE(gifts->value);
+  EXPECT_EQ(*gifts->value, (std::vector<CardGift>{{card("9H"), 1}, {card("JH"), 2}}));
+  RaiseRequest raise;
+  raise.hand = shareCards(cards("AH KH QH 10H AS 10S KS QS"));
+  raise.contract = 100;
+  auto raised = ask(game_->askFinalContract(raise));
+  EXPECT_EQ(game_->prompts().currentPrompt(), nullptr);
+  EXPECT_EQ(raised->value, std::optional<std::optional<Points>>(120));
+}
+
+TEST_F(TableGameAsksTest, GiveUpFromTheContractPanel) {
+  auto decided = ask(game_->askPlayOrGiveUp(distribution()));
+  shown<PlayOrGiveUpPrompt>()->play();
+  scheduler_.runDue();
+  game_->chooseGiftCard(card("9H"));
+  game_->chooseGiftCard(card("JH"));
+  scheduler_.runDue();
+  shown<UndoPrompt>()->accept();
+  scheduler_.runDue();
+  shown<ContractPrompt>()->giveUp();
+  scheduler_.runDue();
+  EXPECT_EQ(decided->value, true);
+}
+
+TEST_F(TableGameAsksTest, AutomaticAnswersOfWhatIsPending) {
+  PlayContext play;
+  play.legalCards = cards("KH AH");
+  play.declarableMarriages = {Suit::hearts};
+  auto played = ask(game_->requestCardPlay(play));
+  EXPECT_TRUE(game_->answerPendingAutomatically());
+  ASSERT_TRUE(played->value);
+  EXPECT_EQ(*played->value, (CardPlay{card("KH"), Suit::hearts}));
+
+  auto gifts = ask(game_->askDistribution(distribution()));
+  game_->chooseGiftCard(card("AS"));  // tapped cards are not looked at
+  EXPECT_TRUE(game_->answerPendingAutomatically());
+  scheduler_.runDue();
+  ASSERT_NE(shown<UndoPrompt>(), nullptr);
+  EXPECT_TRUE(game_->answerPendingAutomatically());
+  scheduler_.advance(2s);  // the auto-accept timer finds it answered
+  ASSERT_TRUE(gifts->value);
+  EXPECT_EQ(*gifts->value, (std::vector<CardGift>{{card("AH"), 1}, {card("KH"), 2}}));
+  EXPECT_FALSE(game_->answerPendingAutomatically());
+}
+
+TEST_F(TableGameAsksTest, DisposedDuringTheAutoPassAnswersNothing) {
+  auto out = ask(game_->askBid(bid("9H JH 9S JS 9D JD 9C", 120, false)));
+  ASSERT_NE(shown<BidPrompt>(), nullptr);
+  game_->dispose();
+  scheduler_.advance(5s);
+  EXPECT_FALSE(out->value);
+  auto later = ask(game_->askClaim(ClaimRequest{2}));
+  scheduler_.advance(5s);
+  EXPECT_FALSE(later->value);
+}
+
+}  // namespace
+}  // namespace vellisar
