@@ -222,3 +222,80 @@ TEST_F(TableGameAsksTest, DisposedDuringTheAutoPassAnswersNothing) {
 
 }  // namespace
 }  // namespace vellisar
+
+namespace vellisar {
+namespace {
+
+// A real match on the real table in the headless host, the player answering automatically.
+class TableGameMatchTest : public ::testing::Test {
+ protected:
+  TableGameMatchTest() : settings_(memory_), host_(1280, 720) {
+    AppStrings::load(englishLocale());
+    settings_.setAnimationSpeed(AnimationSpeed::instant);
+  }
+
+  TableGame& mount(TableMatchSetup setup) {
+    setup.onSnapshot = [this](const MatchSnapshot&) { ++snapshots_; };
+    setup.onDecision = [this](const DecisionLog& log) { decisions_ = log.entries().size(); };
+    game_ =
+        &host_.mount<TableGame>(settings_, host_.scheduler(), testing::tableArt(), std::move(setup),
+                                std::array<std::string, 3>{"You", "Anna", "Boris"}, log_);
+    return *game_;
+  }
+  // Frames until `done`, answering whatever the player is asked; false on the limit.
+  bool playUntil(const std::function<bool()>& done, int frames = 200000) {
+    for (int i = 0; i < frames; ++i) {
+      if (done()) return true;
+      step();
+      if (game_ && !game_->disposed()) game_->answerPendingAutomatically();
+    }
+    return done();
+  }
+
+  // One frame painted into a single pixel: the logic runs as on screen, at little cost.
+  void step() {
+    host_.scheduler().advance(HeadlessHost::kFrame);
+    if (!host_.frameRequested()) return;
+    host_.game().step(std::chrono::duration<double>(HeadlessHost::kFrame).count());
+    cairo_surface_t* pixel = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(pixel);
+    host_.game().renderFrame(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(pixel);
+    host_.game().didPaint();
+  }
+
+  testing::MemoryKeyValueStore memory_;
+  SettingsStore settings_;
+  HeadlessHost host_;
+  GameLog log_;
+  TableGame* game_ = nullptr;
+  int snapshots_ = 0;
+  size_t decisions_ = 0;
+};
+
+TEST_F(TableGameMatchTest, PlaysWholeDealsOnTheRealTable) {
+  auto& game = mount(TableMatchSetup{.seed = 11});
+  ASSERT_TRUE(playUntil([&] { return snapshots_ >= 2; }));
+  EXPECT_GT(log_.entries().size(), 20u);
+  EXPECT_NE(game.presenter(), nullptr);
+  EXPECT_FALSE(settings_.fastForward());
+  auto shot = host_.snapshot();
+  shot.writePngIfAsked("table-game-second-deal-1280x720");
+}
+
+TEST_F(TableGameMatchTest, AGameRemovedMidDealRecordsNothingMore) {
+  auto& game = mount(TableMatchSetup{.seed = 5});
+  ASSERT_TRUE(playUntil([&] { return decisions_ >= 4; }));
+  host_.detach();
+  game_ = nullptr;
+  const size_t recorded = decisions_;
+  const int snapshots = snapshots_;
+  (void)game;
+  for (int i = 0; i < 2000; ++i) host_.scheduler().advance(16ms);
+  EXPECT_EQ(snapshots_, snapshots);
+  EXPECT_LE(decisions_, recorded + 1);
+}
+
+}  // namespace
+}  // namespace vellisar
