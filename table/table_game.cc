@@ -257,6 +257,7 @@ Task<AuctionCall> TableGame::askBid(BidRequest request) {
   const std::vector<Card>& hand = *request.hand;
   const auto legal = rules.minimumLegalBid(hand, request.currentHigh, onBarrel);
   if (request.mustOpen && !settings_.confirmSteps() && legal) co_return AuctionCall::bid(*legal);
+  match_.markUndoPoint();
   const Points maximum = rules.maximumBid(hand, request.currentHigh, onBarrel);
   const Points minimum = legal ? *legal
                                : std::max(rules.nextMinimumBid(request.currentHigh, onBarrel),
@@ -275,6 +276,7 @@ Task<AuctionCall> TableGame::askBid(BidRequest request) {
 }
 
 Task<bool> TableGame::askPlayDark(HiddenGameRequest request) {
+  match_.markUndoPoint();
   auto prompt = std::make_shared<HiddenGamePrompt>(request.hiddenContract);
   if (view_) view_->highlightSeat(0);
   auto answer = co_await prompts_.showPrompt(prompt);
@@ -282,6 +284,7 @@ Task<bool> TableGame::askPlayDark(HiddenGameRequest request) {
 }
 
 Task<bool> TableGame::askUnhide(UnhideRequest request) {
+  match_.markUndoPoint();
   auto prompt = std::make_shared<UnhidePrompt>(request.hiddenContract, request.auctionContract,
                                                request.reopensAuction);
   auto answer = co_await prompts_.showPrompt(prompt);
@@ -289,6 +292,7 @@ Task<bool> TableGame::askUnhide(UnhideRequest request) {
 }
 
 Task<bool> TableGame::askClaim(ClaimRequest) {
+  match_.markUndoPoint();
   auto prompt = std::make_shared<ClaimPrompt>();
   if (view_) view_->highlightSeat(0);
   auto answer = co_await prompts_.showPrompt(prompt);
@@ -296,6 +300,7 @@ Task<bool> TableGame::askClaim(ClaimRequest) {
 }
 
 Task<bool> TableGame::askPlayOrGiveUp(DistributionRequest request) {
+  match_.markUndoPoint();
   const auto declarer = static_cast<size_t>(request.seat);
   const DealScorer scorer(request.rules);
   const auto settlement =
@@ -342,6 +347,7 @@ Task<std::vector<CardGift>> TableGame::askDistribution(DistributionRequest reque
     storedGifts_.reset();
     co_return gifts;
   }
+  match_.markUndoPoint();
   auto gifts = co_await chooseGifts(std::move(request));
   co_return gifts;
 }
@@ -394,6 +400,7 @@ Task<std::optional<Points>> TableGame::askFinalContract(RaiseRequest request) {
     clearPresetRaise();
     co_return raise;
   }
+  match_.markUndoPoint();
   const AuctionRules rules(request.rules);
   auto prompt = std::make_shared<ContractPrompt>(request.contract, rules.handBacking(*request.hand),
                                                  request.minimum, false);
@@ -406,6 +413,7 @@ Task<std::optional<Points>> TableGame::askFinalContract(RaiseRequest request) {
 }
 
 Task<CardPlay> TableGame::requestCardPlay(PlayContext context) {
+  match_.markUndoPoint();
   pendingPlay_.emplace();
   Future<CardPlay> play = pendingPlay_->future();
   if (view_) {

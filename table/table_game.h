@@ -64,7 +64,7 @@ class TableGame : public Game,
   void clearSeatHighlight() override;
   HumanSeatQuestions& questions() override { return *this; }
 
-  // HumanSeatQuestions: the match marks the undo point before each of them reaches here.
+  // HumanSeatQuestions: each marks the match's undo point unless it answers at once.
   Task<AuctionCall> askBid(BidRequest request) override;
   Task<bool> askPlayOrGiveUp(DistributionRequest request) override;
   Task<bool> askPlayDark(HiddenGameRequest request) override;

@@ -174,6 +174,33 @@ TEST_F(TableGameAsksTest, PlayOrGiveUpThenDiscardAndRaiseFromStorage) {
   EXPECT_EQ(raised->value, std::optional<std::optional<Points>>(120));
 }
 
+TEST_F(TableGameAsksTest, OnlyRealQuestionsTakeUndoMarks) {
+  // The forced opening bid, twice: no mark, so nothing to undo.
+  for (int i = 0; i < 2; ++i) ask(game_->askBid(bid("9H JH 9S JS 9D JD 9C", 0, true)));
+  EXPECT_EQ(game_->match().undoPoint(), std::nullopt);
+  // The widow decision marks once; the discard and raise answered from it take none.
+  auto decided = ask(game_->askPlayOrGiveUp(distribution()));
+  shown<PlayOrGiveUpPrompt>()->play();
+  scheduler_.runDue();
+  game_->chooseGiftCard(card("9H"));
+  game_->chooseGiftCard(card("JH"));
+  scheduler_.runDue();
+  shown<UndoPrompt>()->accept();
+  scheduler_.runDue();
+  shown<ContractPrompt>()->keepContract();
+  scheduler_.runDue();
+  ask(game_->askDistribution(distribution()));
+  RaiseRequest raise;
+  raise.hand = shareCards(cards("AH KH QH 10H AS 10S KS QS"));
+  ask(game_->askFinalContract(raise));
+  EXPECT_EQ(game_->match().undoPoint(), std::nullopt);
+  // The next real question: the widow decision becomes the undo point.
+  PlayContext play;
+  play.legalCards = cards("AH");
+  ask(game_->requestCardPlay(play));
+  EXPECT_TRUE(game_->match().undoPoint().has_value());
+}
+
 TEST_F(TableGameAsksTest, GiveUpFromTheContractPanel) {
   auto decided = ask(game_->askPlayOrGiveUp(distribution()));
   shown<PlayOrGiveUpPrompt>()->play();
