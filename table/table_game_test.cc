@@ -326,3 +326,70 @@ TEST_F(TableGameMatchTest, AGameRemovedMidDealRecordsNothingMore) {
 
 }  // namespace
 }  // namespace vellisar
+
+#include "testing/fake_saved_match_store.h"
+
+namespace vellisar {
+namespace {
+
+bool asksNow(TableGame& g) {
+  if (g.hasPendingPlay() || g.hasPendingChoice()) return true;
+  Prompt* p = g.prompts().currentPrompt().get();
+  if (!p || p->answered()) return false;
+  return dynamic_cast<BidPrompt*>(p) || dynamic_cast<PlayOrGiveUpPrompt*>(p) ||
+         dynamic_cast<HiddenGamePrompt*>(p) || dynamic_cast<UnhidePrompt*>(p) ||
+         dynamic_cast<ClaimPrompt*>(p) || dynamic_cast<ContractPrompt*>(p) ||
+         dynamic_cast<UndoPrompt*>(p);
+}
+
+TEST_F(TableGameMatchTest, UndoAtTheThirdAskAsksTheSecondAgain) {
+  testing::FakeSavedMatchStore saved;
+  TableScreenState screen(
+      settings_, saved, host_.scheduler(), std::nullopt,
+      [this](TableMatchSetup setup) -> std::unique_ptr<TableScreenGame> {
+        return std::make_unique<TableGame>(settings_, host_.scheduler(), testing::tableArt(),
+                                           std::move(setup),
+                                           std::array<std::string, 3>{"You", "Anna", "Boris"},
+                                           log_);
+      },
+      [] { return int64_t{4242}; });
+  auto show = [&]() -> TableGame& {
+    auto* g = dynamic_cast<TableGame*>(&screen.ensureGame());
+    // The screen owns the game; the host only runs it.
+    host_.attach(std::shared_ptr<Game>(std::shared_ptr<Game>(), g));
+    game_ = g;
+    return *g;
+  };
+  TableGame* game = &show();
+  auto logSize = [&] { return game->match().initDecisionLog().size(); };
+  // The log's length at each distinct ask.
+  std::vector<size_t> asks;
+  auto newAsk = [&] { return asksNow(*game) && (asks.empty() || asks.back() != logSize()); };
+  for (int n = 0; n < 3; ++n) {
+    if (n > 0) game->answerPendingAutomatically();
+    for (int i = 0; i < 200000 && !newAsk(); ++i) {
+      step();
+      // Acknowledgements (round over, widow) and the later steps of the same ask (the gifts'
+      // undo panel) are answered as they come.
+      if (!newAsk()) game->answerPendingAutomatically();
+    }
+    ASSERT_TRUE(newAsk()) << "ask " << n + 1;
+    asks.push_back(logSize());
+  }
+  ASSERT_EQ(game->match().undoPoint(), std::optional<size_t>(asks[1]));
+  screen.undo();
+  host_.detach();
+  host_.scheduler().runDue();  // the dropped game goes on the next turn
+  game = &show();
+  for (int i = 0; i < 200000 && !asksNow(*game); ++i) {
+    step();
+    if (!asksNow(*game)) game->answerPendingAutomatically();
+  }
+  ASSERT_TRUE(asksNow(*game));
+  EXPECT_EQ(logSize(), asks[1]);
+  EXPECT_FALSE(settings_.fastForward()) << "the replay ended";
+  host_.detach();
+}
+
+}  // namespace
+}  // namespace vellisar
