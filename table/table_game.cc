@@ -16,6 +16,19 @@ using namespace std::chrono_literals;
 namespace {
 constexpr Millis kAutoPassAfter{1800};
 constexpr Millis kAutoAcceptGiftsAfter{1750};
+
+// Lies over the table and takes the taps that land on a card the player may pick now.
+class CardTapLayer : public Component {
+ public:
+  explicit CardTapLayer(TableGame& game) : game_(game) {}
+  bool onTapDown(const PointerEvent& e) override {
+    return game_.cardAt(e.canvasPosition).has_value();
+  }
+  void onTapUp(const PointerEvent& e) override { game_.tapUpAt(e.canvasPosition); }
+
+ private:
+  TableGame& game_;
+};
 }  // namespace
 
 std::optional<Suit> marriageSuitOf(Card card, const PlayContext& request) {
@@ -60,6 +73,7 @@ Task<void> TableGame::onLoad() {
 
 void TableGame::onGameResize(Vec2 size) {
   felt_->setSize(size);
+  if (tapLayer_) tapLayer_->setSize(size);
   if (!view_) return;
   view_->setSize(size);
   view_->relayout();
@@ -96,6 +110,10 @@ Task<void> TableGame::buildView() {
   view_->setReservedRect(reservedRect_);
   view_->chooseLayout();
   add(view_);
+  tapLayer_ = std::make_shared<CardTapLayer>(*this);
+  tapLayer_->setSize(size());
+  tapLayer_->setPriority(1);
+  add(tapLayer_);
   co_await view_->loaded();
   view_->relayout();
 }

@@ -130,6 +130,7 @@ class TableGame : public Game,
   std::function<std::optional<std::vector<std::string>>()> seatNamesSource_;
   std::shared_ptr<FeltBackground> felt_;
   std::shared_ptr<TableView> view_;
+  std::shared_ptr<Component> tapLayer_;
   std::unique_ptr<TablePresenter> presenter_;
   TablePrompts prompts_;
   TableInsets insets_;

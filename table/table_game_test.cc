@@ -311,6 +311,32 @@ TEST_F(TableGameMatchTest, PlaysWholeDealsOnTheRealTable) {
   shot.writePngIfAsked("table-game-second-deal-1280x720");
 }
 
+TEST_F(TableGameMatchTest, ATapOnAPlayableCardPlaysIt) {
+  auto& game = mount(TableMatchSetup{.seed = 11});
+  for (int i = 0; i < 200000 && !game.hasPendingPlay(); ++i) {
+    step();
+    if (!game.hasPendingPlay()) game.answerPendingAutomatically();
+  }
+  ASSERT_TRUE(game.hasPendingPlay());
+  for (int i = 0; i < 100; ++i) step();  // the hand settles
+  std::optional<Card> target;
+  Vec2 at{};
+  for (const auto& s : game.view()->cards()) {
+    if (s->zone != 0 || !game.view()->selectableCards().contains(s->card())) continue;
+    const Vec2 p = s->toCanvas({s->size().x * 0.5, s->size().y * 0.2});
+    if (game.cardAt(p) == s->card()) {
+      target = s->card();
+      at = p;
+      break;
+    }
+  }
+  ASSERT_TRUE(target);
+  host_.tap(at.x, at.y);
+  EXPECT_FALSE(game.hasPendingPlay());
+  EXPECT_EQ(game.view()->spriteOf(*target)->zone, kZoneTrick);
+  host_.tap(5, 5);  // nowhere near a card: nothing
+}
+
 TEST_F(TableGameMatchTest, AGameRemovedMidDealRecordsNothingMore) {
   auto& game = mount(TableMatchSetup{.seed = 5});
   ASSERT_TRUE(playUntil([&] { return decisions_ >= 4; }));
@@ -327,6 +353,7 @@ TEST_F(TableGameMatchTest, AGameRemovedMidDealRecordsNothingMore) {
 }  // namespace
 }  // namespace vellisar
 
+#include "table/seat_names.h"
 #include "testing/fake_saved_match_store.h"
 
 namespace vellisar {
@@ -347,10 +374,9 @@ TEST_F(TableGameMatchTest, UndoAtTheThirdAskAsksTheSecondAgain) {
   TableScreenState screen(
       settings_, saved, host_.scheduler(), std::nullopt,
       [this](TableMatchSetup setup) -> std::unique_ptr<TableScreenGame> {
-        return std::make_unique<TableGame>(settings_, host_.scheduler(), testing::tableArt(),
-                                           std::move(setup),
-                                           std::array<std::string, 3>{"You", "Anna", "Boris"},
-                                           log_);
+        return std::make_unique<TableGame>(
+            settings_, host_.scheduler(), testing::tableArt(), std::move(setup),
+            std::array<std::string, 3>{"You", "Anna", "Boris"}, log_);
       },
       [] { return int64_t{4242}; });
   auto show = [&]() -> TableGame& {
@@ -388,6 +414,35 @@ TEST_F(TableGameMatchTest, UndoAtTheThirdAskAsksTheSecondAgain) {
   ASSERT_TRUE(asksNow(*game));
   EXPECT_EQ(logSize(), asks[1]);
   EXPECT_FALSE(settings_.fastForward()) << "the replay ended";
+  host_.detach();
+}
+
+}  // namespace
+}  // namespace vellisar
+
+namespace vellisar {
+namespace {
+
+TEST_F(TableGameMatchTest, LanguageChangesRunOneAfterAnother) {
+  settings_.setLanguage(AppLanguage::english);
+  CardArtSources sources;
+  sources.assets = std::make_shared<AssetCache>(AssetStore(VELLISAR_ASSETS_DIR));
+  sources.scheduler = &host_.scheduler();
+  sources.locale = [this] { return currentAppLocale(settings_); };
+  CardArtStore art(std::move(sources));
+  game_ = &host_.mount<TableGame>(settings_, host_.scheduler(), art, TableMatchSetup{.seed = 3},
+                                  std::array<std::string, 3>{"You", "Anna", "Boris"}, log_);
+  for (int i = 0; i < 2000 && !game_->view(); ++i) step();
+  ASSERT_NE(game_->view(), nullptr);
+  for (int i = 0; i < 200; ++i) step();
+  settings_.setLanguage(AppLanguage::russian);
+  settings_.setLanguage(AppLanguage::english);
+  for (int i = 0; i < 3000; ++i) {
+    step();
+    game_->answerPendingAutomatically();
+  }
+  EXPECT_EQ(AppStrings::current().bidPassed(), "Pass");
+  EXPECT_EQ(art.faces()->locale, englishLocale());
   host_.detach();
 }
 
