@@ -334,7 +334,19 @@ TEST_F(TableGameMatchTest, ATapOnAPlayableCardPlaysIt) {
   host_.tap(at.x, at.y);
   EXPECT_FALSE(game.hasPendingPlay());
   EXPECT_EQ(game.view()->spriteOf(*target)->zone, kZoneTrick);
+  for (int i = 0; i < 6; ++i) step();
+  host_.snapshot().writePngIfAsked("table-game-trick-1280x720");
   host_.tap(5, 5);  // nowhere near a card: nothing
+}
+
+TEST_F(TableGameMatchTest, ALateRemovalLeavesTheSuccessorsFastForward) {
+  auto& game = mount(TableMatchSetup{.seed = 5});
+  ASSERT_TRUE(playUntil([&] { return decisions_ >= 2; }));
+  game.match().stop();             // dropped by the screen
+  settings_.setFastForward(true);  // its successor replays
+  host_.detach();                  // the late removal and destruction
+  game_ = nullptr;
+  EXPECT_TRUE(settings_.fastForward());
 }
 
 TEST_F(TableGameMatchTest, AGameRemovedMidDealRecordsNothingMore) {
