@@ -1,16 +1,47 @@
 #include <gtkmm.h>
 
+#include "app/app_routes.h"
+#include "app/host_binding.h"
+#include "app/sound_effects.h"
+#include "app/startup.h"
 #include "base/guard.h"
 #include "embedding/app_entry.h"
+#include "embedding/plugin_services.h"
+#include "table/card_art.h"
+
+namespace {
+
+// Every route of the application: the shell's own and the table's and lobby's screens.
+vellisar::Navigator::RouteTable allRoutes() {
+  using namespace vellisar;
+  Navigator::RouteTable routes = appRoutes();
+  routes["/game"] = emptyPage("/game");
+  routes["/multiplayer"] = emptyPage("/multiplayer");
+  return routes;
+}
+
+// The application runner's loads that run beside the start of the interface.
+vellisar::AppRunnerSteps runnerHooks() {
+  vellisar::AppRunnerSteps steps;
+  steps.loadCardArt = [] { (void)vellisar::loadCardArt(); };  // later users share the load
+  steps.preloadSounds = [] { vellisar::preloadSounds(); };
+  return steps;
+}
+
+}  // namespace
 
 // The application's one entry point, called by the launcher's view once the plug-ins are
-// registered.
+// registered. Its arguments are not read.
 extern "C" __attribute__((visibility("default"))) void vellisar_app_main(const VlAppHost* host) {
   vellisar::guardCallback("application start", [host] {
+    using namespace vellisar;
     Gtk::Main::init_gtkmm_internals();
-    host->hold_first_frame(host->view);
-    auto* root = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-    host->set_root_widget(host->view, GTK_WIDGET(root->gobj()));
-    host->release_first_frame(host->view);
+    installSoundEffects(
+        static_cast<VlPluginService*>(host->lookup_service(host->view, VL_SERVICE_AUDIO_PLAYER)),
+        host->assets_path);
+    static HostBinding binding(host);
+    setUiBinding(&binding);
+    setFrameCallbacks(&binding);
+    startApplication(binding, allRoutes(), runnerHooks());
   });
 }

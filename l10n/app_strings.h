@@ -6,6 +6,8 @@
 
 namespace vellisar {
 
+class ScreenContext;
+
 // The texts of the language loaded last, one getter per message id (see message_ids.inc for
 // the ids, their arguments and their English texts). An instance holds nothing: every getter
 // asks TextLookup, so an instance from an earlier load gives the current language too.
@@ -19,6 +21,8 @@ class AppStrings {
   static AppStrings load(const Locale& locale);
   // The instance of the last load; reading it before the first load is a StateError.
   static const AppStrings& current();
+  // The texts of the screen context's locale (l10n/screen_context.h).
+  static AppStrings of(const ScreenContext& context);
   // Forgets the current instance and the lookup's state, as at the start of a run.
   static void resetForTesting();
 

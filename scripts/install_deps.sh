@@ -11,6 +11,7 @@ PACKAGES=(
   xvfb xauth x11-utils dbus-x11
   fonts-dejavu-core
   openssl
+  libxtst-dev
 )
 
 missing=()

@@ -136,6 +136,24 @@ TEST_F(TableViewPanelsTest, ABlockedFirstPlaceMovesBelowTheCards) {
   EXPECT_GT(view().banner().scale().x, 0.8);
 }
 
+TEST_F(TableViewPanelsTest, ASideObstacleShrinksTheBannerOrMovesIt) {
+  mountFixed();
+  dealStandard();
+  view().setBanner(std::string(40, 'x'));  // 432 x 34
+  const double y0 = view().banner().position().y;
+  ASSERT_EQ(view().banner().scale().x, 1);
+  // Right of the centre line, 200 away: half = 194, fit 388 / 432, kept at the first place.
+  view().setReservedRect(Rect{640 + 200, y0 - 2, 50, 4});
+  view().relayout();
+  EXPECT_EQ(view().banner().position().y, y0);
+  EXPECT_DOUBLE_EQ(view().banner().scale().x, 388.0 / 432);
+  // Left of it, 100 away: fit 188 / 432 is below 0.8, so the place below the cards wins.
+  view().setReservedRect(Rect{640 - 150, y0 - 2, 50, 4});
+  view().relayout();
+  EXPECT_GT(view().banner().position().y, y0);
+  EXPECT_EQ(view().banner().scale().x, 1);
+}
+
 TEST_F(TableViewPanelsTest, SeatOneDropsBelowTheReservedRectangleAndSeatTwoFollows) {
   mountFixed();
   view().setSeatName(1, "Scheherazade");

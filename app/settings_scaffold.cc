@@ -1,0 +1,88 @@
+#include "app/settings_scaffold.h"
+
+#include <gtkmm/image.h>
+
+#include "app/app_theme.h"
+#include "app/panels.h"
+#include "app/ui_scheduler.h"
+#include "base/guard.h"
+#include "toolkit/navigator.h"
+
+namespace vellisar {
+
+namespace {
+
+const char* const kScaffoldCss =
+    ".app-bar { padding: 8px 12px; }\n"
+    ".app-bar-title { color: @cream; font-size: 20px; }\n"
+    ".app-bar button { color: @cream; }\n"
+    ".app-bar button image { color: @cream; }\n"
+    ".settings-scaffold scrolledwindow, .settings-scaffold viewport { background: transparent; }\n";
+
+}  // namespace
+
+SettingsScaffold::SettingsScaffold(const std::string& title, Notifier& listenable, Builder builder,
+                                   int bottomInset)
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
+      listenable_(listenable),
+      builder_(std::move(builder)),
+      bottomInset_(bottomInset) {
+  addThemeCss(kScaffoldCss);
+  get_style_context()->add_class("settings-scaffold");
+  bar_.get_style_context()->add_class("app-bar");
+  back_.set_name("scaffold-back");
+  back_.set_relief(Gtk::RELIEF_NONE);
+  auto* arrow = Gtk::make_managed<Gtk::Image>();
+  arrow->set_from_icon_name("go-previous-symbolic", Gtk::ICON_SIZE_BUTTON);
+  back_.set_image(*arrow);
+  back_.signal_clicked().connect([this] {
+    guardCallback("settings back", [&] {
+      if (Navigator* navigator = Navigator::of(*this)) navigator->pop();
+    });
+  });
+  title_.set_text(title);
+  title_.set_xalign(0);
+  title_.set_ellipsize(Pango::ELLIPSIZE_END);
+  title_.get_style_context()->add_class("app-bar-title");
+  bar_.pack_start(back_, Gtk::PACK_SHRINK);
+  bar_.pack_start(title_, Gtk::PACK_EXPAND_WIDGET);
+
+  scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  scroller_.set_vexpand(true);
+  list_.set_margin_bottom(bottomInset_);
+  scroller_.add(list_);
+  page_.pack_start(bar_, Gtk::PACK_SHRINK);
+  page_.pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
+  auto* background = Gtk::make_managed<ScreenBackground>(page_);
+  pack_start(*background, Gtk::PACK_EXPAND_WIDGET);
+  rebuild();
+  show_all();
+}
+
+SettingsScaffold::~SettingsScaffold() = default;
+
+void SettingsScaffold::on_realize() {
+  Gtk::Box::on_realize();
+  if (binding_) return;
+  binding_ = std::make_unique<RefreshBinding>(schedulerOf(*this), [this] { rebuild(); });
+  binding_->listenTo(listenable_);
+}
+
+void SettingsScaffold::setTitle(const std::string& title) {
+  if (title_.get_text() != title) title_.set_text(title);
+}
+
+void SettingsScaffold::rebuild() {
+  for (Gtk::Widget* child : list_.get_children()) {
+    list_.remove(*child);
+    delete child;
+  }
+  ++builds_;
+  if (!builder_) return;
+  for (Gtk::Widget* section : builder_()) {
+    list_.pack_start(*section, Gtk::PACK_SHRINK);
+    section->show();
+  }
+}
+
+}  // namespace vellisar
