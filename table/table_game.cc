@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "app/sound_effects.h"
 #include "base/debug_log.h"
 #include "game/auction.h"
 #include "game/deal_scorer.h"
@@ -90,6 +91,26 @@ void TableGame::dispose() {
   if (settingsListener_) settings_.removeListener(*settingsListener_);
   settingsListener_.reset();
   prompts_.dispose();
+}
+
+void TableGame::preloadSounds() {
+  // Not awaited: the table plays without sounds until they are there.
+  (void)vellisar::preloadSounds();
+}
+
+void TableGame::playSound(TableSound sound) {
+  if (disposed_) return;
+  switch (sound) {
+    case TableSound::shuffle:
+      playShuffleSound();
+      break;
+    case TableSound::move:
+      playMoveSound();
+      break;
+    case TableSound::marriage:
+      playMarriageSound();
+      break;
+  }
 }
 
 void TableGame::sizeFelt() {

@@ -52,7 +52,7 @@ class TableGame : public Game,
 
   // MatchTable
   void sizeFelt() override;
-  void preloadSounds() override {}
+  void preloadSounds() override;
   Task<void> loadCardArt() override;
   Task<void> buildView() override;
   void resetGameLog(std::optional<int64_t> matchKey, int dealCounterBase, bool forced) override;
@@ -81,7 +81,7 @@ class TableGame : public Game,
   TablePrompts& prompts() override { return prompts_; }
   Task<void> showGameOver(MatchSummary summary) override;
   std::span<const std::string> seatNames() const override { return seatNames_; }
-  void playSound(TableSound) override {}
+  void playSound(TableSound sound) override;
 
   // Prompt steps of the presenter and the screen.
   Task<void> showContinue(PromptAnchor anchor);
