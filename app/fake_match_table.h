@@ -29,6 +29,8 @@ class FakeHumanQuestions : public HumanSeatQuestions {
   std::optional<std::string> failWith;
   // Runs at every question, before it is answered.
   std::function<void()> onAsk;
+  // The match's undo mark, taken first at every question as the real table does.
+  std::function<void()> markUndo;
   // Questions whose coroutine frames are alive; shared, so a test can look after the table is gone.
   std::shared_ptr<int> liveQuestions = std::make_shared<int>(0);
 
@@ -67,6 +69,7 @@ class FakeHumanQuestions : public HumanSeatQuestions {
       ~Live() { --*count; }
     } live(liveQuestions);
     asked.push_back(name);
+    if (markUndo) markUndo();
     if (onAsk) onAsk();
     if (failWith) throw StateError(*std::exchange(failWith, std::nullopt));
     if (delay.count() > 0) co_await sleepFor(scheduler_, delay);
@@ -112,7 +115,7 @@ class FakeMatchTable : public MatchTable {
     steps.push_back("resetGameLog " + (key ? std::to_string(*key) : std::string("fresh")) + " " +
                     std::to_string(base) + (forced ? " forced" : ""));
   }
-  TablePresenter& createPresenter(bool local) override {
+  MatchPresenter& createPresenter(bool local) override {
     steps.push_back(local ? "createPresenter local" : "createPresenter online");
     return presenter;
   }
@@ -140,6 +143,7 @@ class FakeTableGame : public TableScreenGame {
  public:
   FakeTableGame(SettingsStore& settings, Scheduler& scheduler, TableMatchSetup setup)
       : table(scheduler), match_(table, settings, scheduler, std::move(setup)) {
+    table.human.markUndo = [this] { match_.markUndoPoint(); };
     loading_.spawn(match_.startMatch());
   }
   TableMatch& match() override { return match_; }

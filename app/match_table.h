@@ -5,7 +5,7 @@
 
 #include "base/task.h"
 #include "game/human_seat_questions.h"
-#include "game/table_presenter.h"
+#include "game/match_presenter.h"
 
 namespace vellisar {
 
@@ -29,7 +29,7 @@ class MatchTable {
   // the log, so a resumed or undone match continues its game log.
   virtual void resetGameLog(std::optional<int64_t> matchKey, int dealCounterBase, bool forced) = 0;
   // The presenter of the view, owned by the table; created once.
-  virtual TablePresenter& createPresenter(bool local) = 0;
+  virtual MatchPresenter& createPresenter(bool local) = 0;
   // Fast-forward of the presenter: no animations, pauses, sounds or round-over prompt.
   virtual void setPresenterFastForward(bool on) = 0;
   virtual void applySeatNames() = 0;

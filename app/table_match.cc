@@ -90,8 +90,10 @@ void TableMatch::buildSeats() {
   const int level = aiLevel(setup_.difficulty);
   human_ = std::make_unique<HumanSeatPlayer>(
       *this, HeuristicPlayer(level, 0, LcgRandom(seatSeed(seed, 1))));
-  computers_[0] = createComputerPlayer(setup_.difficulty, neuralClient_.get(), seatSeed(seed, 2), 1);
-  computers_[1] = createComputerPlayer(setup_.difficulty, neuralClient_.get(), seatSeed(seed, 3), 2);
+  computers_[0] =
+      createComputerPlayer(setup_.difficulty, neuralClient_.get(), seatSeed(seed, 2), 1);
+  computers_[1] =
+      createComputerPlayer(setup_.difficulty, neuralClient_.get(), seatSeed(seed, 3), 2);
   const std::array<SeatPlayer*, 3> inner{human_.get(), computers_[0].get(), computers_[1].get()};
 
   DecisionLog& log = initDecisionLog();
@@ -168,7 +170,6 @@ void TableMatch::stop() {
 
 Task<void> TableMatch::beforeQuestion() {
   if (stopped_) co_await never_.future();
-  markUndoPoint();
 }
 
 Task<AuctionCall> TableMatch::askBid(BidRequest request) {

@@ -52,10 +52,11 @@ struct TableMatchSetup {
 };
 
 // The match of one table game: builds the table through its MatchTable, the seats, their
-// recording or replaying wrappers and the runner, runs the match and keeps the undo marks. It
-// stands between the human seat and the table's prompts, so every question marks the undo point
-// first. Dropping a game: stop() at once, destroy it later from outside its frames; destruction
-// ends the run and destroys its frames.
+// recording or replaying wrappers and the runner, runs the match and keeps the undo marks, which
+// the table's questions take (a question answered ahead or at once takes none). It stands
+// between the human seat and the table's prompts, so a stopped game asks nothing. Dropping a game:
+// stop() at once, destroy it later from outside its frames; destruction ends the run and destroys
+// its frames.
 class TableMatch : public HumanSeatQuestions {
  public:
   TableMatch(MatchTable& table, SettingsStore& settings, Scheduler& scheduler,
@@ -112,7 +113,7 @@ class TableMatch : public HumanSeatQuestions {
   Task<bool> askClaim(ClaimRequest request) override;
 
  private:
-  // Marks the undo point and waits for good once the game is stopped.
+  // Waits for good once the game is stopped.
   Task<void> beforeQuestion();
   void buildSeats();
 
@@ -128,7 +129,7 @@ class TableMatch : public HumanSeatQuestions {
   std::unique_ptr<HumanSeatPlayer> human_;
   std::array<std::unique_ptr<SeatPlayer>, 2> computers_;
   std::array<std::unique_ptr<SeatPlayer>, 3> wrappers_;
-  TablePresenter* presenter_ = nullptr;
+  MatchPresenter* presenter_ = nullptr;
   std::unique_ptr<MatchRunner> runner_;
   std::optional<MatchResult> result_;
 

@@ -12,7 +12,7 @@
 #include "game/match_runner.h"
 #include "game/play_rules.h"
 #include "game/shuffle.h"
-#include "game/table_presenter.h"
+#include "game/match_presenter.h"
 #include "testing/auto_seat_player.h"
 #include "testing/task_runner.h"
 
@@ -134,7 +134,7 @@ BENCHMARK(BM_ClaimOfferBudgetBound)->Unit(benchmark::kMicrosecond);
 // Whole deals and matches, three seats choosing at random among the legal answers and a presenter
 // that returns at once: the engine's own cost, the floor under every search and fast-forward
 // replay.
-class ImmediatePresenter : public TablePresenter {
+class ImmediatePresenter : public MatchPresenter {
  public:
   int dealsStarted = 0;
 

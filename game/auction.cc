@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "game/seat_player.h"
-#include "game/table_presenter.h"
+#include "game/match_presenter.h"
 #include "game/trick.h"
 
 namespace vellisar {

@@ -12,7 +12,7 @@
 namespace vellisar {
 
 class SeatPlayer;
-class TablePresenter;
+class MatchPresenter;
 
 // The sum of the marriage values of the suits whose king and queen the hand holds.
 Points marriagePointsInHand(std::span<const Card> hand);
@@ -66,7 +66,7 @@ class IllegalBidException : public NamedException {
 // What the auction reads of its deal. The deal controller holds one; tests build it directly.
 struct AuctionContext {
   std::array<SeatPlayer*, 3> seats{};
-  TablePresenter* presenter = nullptr;
+  MatchPresenter* presenter = nullptr;
   Agreements rules;
   std::array<SharedCards, 3> hands;  // the same list objects for every call of the deal
   std::array<Points, 3> runningScores{};

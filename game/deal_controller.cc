@@ -6,7 +6,7 @@
 #include "base/errors.h"
 #include "game/seat_player.h"
 #include "game/shuffle.h"
-#include "game/table_presenter.h"
+#include "game/match_presenter.h"
 
 namespace vellisar {
 

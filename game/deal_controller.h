@@ -18,7 +18,7 @@
 namespace vellisar {
 
 class SeatPlayer;
-class TablePresenter;
+class MatchPresenter;
 
 // A way for the developer panel to end the deal in progress early.
 enum class ForcedHandEnding { madeContract, failedContract, distributed };
@@ -38,7 +38,7 @@ struct DealSetup {
   std::array<int64_t, 3> distributionCounts{};
   int firstBidder = 0;
   bool goldenDeal = false;
-  TablePresenter* presenter = nullptr;
+  MatchPresenter* presenter = nullptr;
   std::array<bool, 3> onBarrel{};
   Agreements rules;
   std::array<Points, 3> runningScores{};
@@ -96,7 +96,7 @@ class DealController {
   CardPlay autoPlay(int seat, bool leading, const std::vector<Card>& legal);
   Task<DealOutcome> finish(DealOutcome outcome);
 
-  TablePresenter& presenter_;
+  MatchPresenter& presenter_;
   bool goldenDeal_;
   Agreements rules_;
   std::array<SeatPlayer*, 3> seats_;

@@ -7,7 +7,7 @@
 #include "base/errors.h"
 #include "game/protocol_exception.h"
 #include "game/shuffle.h"
-#include "game/table_presenter.h"
+#include "game/match_presenter.h"
 
 namespace vellisar {
 namespace {
@@ -32,7 +32,7 @@ std::optional<int> fourNinesSeat(const Deal& deal) {
   return std::nullopt;
 }
 
-MatchRunner::MatchRunner(std::array<SeatPlayer*, 3> seats, TablePresenter& presenter,
+MatchRunner::MatchRunner(std::array<SeatPlayer*, 3> seats, MatchPresenter& presenter,
                          SnapshotHook onSnapshot, std::optional<MatchSnapshot> restoreFrom,
                          LcgRandom random, Agreements rules, std::optional<Deal> riggedDeal)
     : seats_(seats),

@@ -18,7 +18,7 @@
 namespace vellisar {
 
 class SeatPlayer;
-class TablePresenter;
+class MatchPresenter;
 
 inline constexpr int kMaxDealsPerMatch = 500;
 inline constexpr int kShufflesBeforeDealingAnyway = 100;
@@ -32,7 +32,7 @@ class MatchRunner {
   // wait.
   using SnapshotHook = std::function<void(const MatchSnapshot&)>;
 
-  MatchRunner(std::array<SeatPlayer*, 3> seats, TablePresenter& presenter, SnapshotHook onSnapshot,
+  MatchRunner(std::array<SeatPlayer*, 3> seats, MatchPresenter& presenter, SnapshotHook onSnapshot,
               std::optional<MatchSnapshot> restoreFrom, LcgRandom random, Agreements rules,
               std::optional<Deal> riggedDeal = std::nullopt);
   MatchRunner(const MatchRunner&) = delete;
@@ -75,7 +75,7 @@ class MatchRunner {
   Task<DealOutcome> playDeal(Deal deal, int firstBidder);
 
   std::array<SeatPlayer*, 3> seats_;
-  TablePresenter& presenter_;
+  MatchPresenter& presenter_;
   SnapshotHook onSnapshot_;
   std::optional<MatchSnapshot> restoreFrom_;
   LcgRandom random_;

@@ -2,14 +2,14 @@
 #include <string>
 #include <vector>
 
-#include "game/table_presenter.h"
+#include "game/match_presenter.h"
 
 namespace vellisar::testing {
 
 // A presenter that completes every step at once and lists the calls, one line each, such as
 // "bidMade 1 bid 100", "auctionWon 0 105" or "cardPlayed 2 A♥", so tests can check the exact
 // order of what a deal shows.
-class RecordingPresenter : public TablePresenter {
+class RecordingPresenter : public MatchPresenter {
  public:
   std::vector<std::string> events;
   std::array<Points, 3> runningTotals{};

@@ -17,9 +17,9 @@ struct MatchResult;
 // paces on the table; none returns a value or changes the engine's state. The card table
 // implements it; tests use a recording fake. As with the seats, pass no aggregate temporary made
 // inside the co_await expression (gcc 12 destroys it twice): name it first.
-class TablePresenter {
+class MatchPresenter {
  public:
-  virtual ~TablePresenter() = default;
+  virtual ~MatchPresenter() = default;
 
   // Per-seat totals shown when a match continues from a snapshot; a plain copy, not a step.
   virtual void setRunningTotals(const std::array<Points, 3>& totals) = 0;

@@ -1,0 +1,164 @@
+#pragma once
+#include <array>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "app/match_table.h"
+#include "app/settings_store.h"
+#include "app/table_match.h"
+#include "app/table_screen_state.h"
+#include "base/future.h"
+#include "base/notifier.h"
+#include "base/scheduler.h"
+#include "engine2d/game.h"
+#include "game/human_seat_questions.h"
+#include "l10n/locale.h"
+#include "table/card_art.h"
+#include "table/felt.h"
+#include "table/game_log.h"
+#include "table/table_presenter.h"
+#include "table/table_prompts.h"
+#include "table/table_view.h"
+
+namespace vellisar {
+
+// The marriage a card declares when it is played: a king or queen of a suit the lead may
+// declare.
+std::optional<Suit> marriageSuitOf(Card card, const PlayContext& request);
+
+// The card table as the 2D engine runs it: felt, view, presenter and prompts, and for a
+// single-player game the match that drives them. Every decision of seat 0 is asked here.
+class TableGame : public Game,
+                  public MatchTable,
+                  public HumanSeatQuestions,
+                  public TableScreenGame,
+                  public TableStage {
+ public:
+  TableGame(SettingsStore& settings, Scheduler& scheduler, CardArtStore& art, TableMatchSetup setup,
+            std::array<std::string, 3> seatNames, GameLog& log = GameLog::instance());
+  ~TableGame() override;
+
+  // The game's load: builds the table and starts the match.
+  Task<void> onLoad() override;
+  void onGameResize(Vec2 size) override;
+  void onRemove() override;
+  // The table went away: nothing is shown or answered any more. Stops the match first.
+  void dispose();
+  bool disposed() const { return disposed_; }
+
+  // MatchTable
+  void sizeFelt() override;
+  void preloadSounds() override;
+  Task<void> loadCardArt() override;
+  Task<void> buildView() override;
+  void resetGameLog(std::optional<int64_t> matchKey, int dealCounterBase, bool forced) override;
+  TablePresenter& createPresenter(bool local) override;
+  void setPresenterFastForward(bool on) override;
+  void applySeatNames() override;
+  void refreshSeatPanels() override;
+  void listenToSettings() override;
+  void clearSeatHighlight() override;
+  HumanSeatQuestions& questions() override { return *this; }
+
+  // HumanSeatQuestions: each marks the match's undo point unless it answers at once.
+  Task<AuctionCall> askBid(BidRequest request) override;
+  Task<bool> askPlayOrGiveUp(DistributionRequest request) override;
+  Task<bool> askPlayDark(HiddenGameRequest request) override;
+  Task<bool> askUnhide(UnhideRequest request) override;
+  Task<std::vector<CardGift>> askDistribution(DistributionRequest request) override;
+  Task<std::optional<Points>> askFinalContract(RaiseRequest request) override;
+  Task<CardPlay> requestCardPlay(PlayContext context) override;
+  Task<bool> askClaim(ClaimRequest request) override;
+
+  // TableScreenGame
+  TableMatch& match() override { return match_; }
+
+  // TableStage
+  TablePrompts& prompts() override { return prompts_; }
+  Task<void> showGameOver(MatchSummary summary) override;
+  std::span<const std::string> seatNames() const override { return seatNames_; }
+  void playSound(TableSound sound) override;
+
+  // Prompt steps of the presenter and the screen.
+  Task<void> showContinue(PromptAnchor anchor);
+  Task<void> showTalonPrompt(int declarer);
+  Task<void> showAuctionResult(int seat, Points contract);
+  Task<void> showClaimShown(int seat, std::vector<Card> cards);
+  Future<void> holdPrompts() { return prompts_.holdPrompts(); }
+  void releasePrompts() { prompts_.releasePrompts(); }
+  void clearPresetRaise();
+  // Answers what the player is asked right now as if nobody were there; false when nothing is.
+  bool answerPendingAutomatically();
+
+  // The card input's commits.
+  void playCard(Card card);
+  void chooseGiftCard(Card card);
+  // The card under the game point among the cards the player may pick now, if any.
+  std::optional<Card> cardAt(Vec2 point) const;
+  bool tapUpAt(Vec2 point);
+
+  void setInsets(TableInsets insets);
+  void setSideReserve(double reserve);
+  void setReservedRect(std::optional<Rect> rect);
+  void setSeatNamesSource(std::function<std::optional<std::vector<std::string>>()> source) {
+    seatNamesSource_ = std::move(source);
+  }
+  // Runs the listener's work once more when a change comes while it still runs.
+  Task<void> onSettingsChanged();
+
+  TableView* view() const { return view_.get(); }
+  TablePresenter* presenter() const { return presenter_.get(); }
+  bool hasPendingPlay() const { return pendingPlay_.has_value(); }
+  bool hasPendingChoice() const { return pendingChoice_.has_value(); }
+  const std::vector<Card>& chosenCards() const { return chosenCards_; }
+
+ private:
+  Task<std::vector<CardGift>> chooseGifts(DistributionRequest request);
+  Task<std::vector<Card>> requestCardsToGive(const DistributionRequest& request);
+  void returnToHand(Card card);
+  Task<void> settingsPass();
+
+  SettingsStore& settings_;
+  Scheduler& scheduler_;
+  CardArtStore& art_;
+  GameLog& log_;
+  std::array<std::string, 3> seatNames_;
+  std::function<std::optional<std::vector<std::string>>()> seatNamesSource_;
+  std::shared_ptr<FeltBackground> felt_;
+  std::shared_ptr<TableView> view_;
+  std::shared_ptr<Component> tapLayer_;
+  std::unique_ptr<TablePresenter> presenter_;
+  TablePrompts prompts_;
+  TableInsets insets_;
+  double sideReserve_ = 112;
+  std::optional<Rect> reservedRect_;
+
+  std::optional<Completer<CardPlay>> pendingPlay_;
+  std::optional<PlayContext> pendingPlayRequest_;
+  std::optional<Completer<std::vector<Card>>> pendingChoice_;
+  std::vector<Card> chosenCards_;
+  int cardsToChoose_ = 0;
+  std::vector<Card> choiceCandidates_;
+  Future<void> giveAwayMoves_;
+  std::optional<std::vector<CardGift>> storedGifts_;
+  std::optional<Points> presetRaise_;
+  bool hasPresetRaise_ = false;
+
+  std::optional<ListenerId> settingsListener_;
+  bool settingsRunning_ = false;
+  bool settingsAgain_ = false;
+  std::optional<Locale> loadedLocale_;
+  bool classicLandscapeSeen_;
+  bool largeCardIndexSeen_;
+  bool loaded_ = false;
+  bool disposed_ = false;
+
+  // Last: its run and frames go before anything they use.
+  TableMatch match_;
+};
+
+}  // namespace vellisar

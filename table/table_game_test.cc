@@ -1,0 +1,462 @@
+#include "table/table_game.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "table/table_view_fixture.h"
+
+namespace vellisar {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::card;
+using testing::cards;
+
+template <typename T>
+struct Answer {
+  std::optional<T> value;
+};
+
+template <typename T>
+Task<void> collect(Task<T> task, std::shared_ptr<Answer<T>> out) {
+  out->value.emplace(co_await task);
+}
+
+// The asks of a table game that has no view yet: prompts, pending choices and answers alone.
+class TableGameAsksTest : public ::testing::Test {
+ protected:
+  TableGameAsksTest() : settings_(memory_) {
+    AppStrings::load(englishLocale());
+    game_ = std::make_unique<TableGame>(settings_, scheduler_, testing::tableArt(),
+                                        TableMatchSetup{.seed = 7},
+                                        std::array<std::string, 3>{"You", "Anna", "Boris"}, log_);
+  }
+  ~TableGameAsksTest() override { scope_.cancelAll(); }
+
+  template <typename T>
+  std::shared_ptr<Answer<T>> ask(Task<T> task) {
+    auto out = std::make_shared<Answer<T>>();
+    scope_.spawn(collect<T>(std::move(task), out));
+    scheduler_.runDue();
+    return out;
+  }
+  template <typename P>
+  P* shown() {
+    return dynamic_cast<P*>(game_->prompts().currentPrompt().get());
+  }
+  BidRequest bid(const char* hand, Points high, bool mustOpen) {
+    BidRequest r;
+    r.hand = shareCards(cards(hand));
+    r.currentHigh = high;
+    r.mustOpen = mustOpen;
+    return r;
+  }
+  DistributionRequest distribution() {
+    DistributionRequest r;
+    r.hand = shareCards(cards("AH KH QH JH 10H 9H AS 10S KS QS"));
+    r.seat = 0;
+    r.opponents = {1, 2};
+    r.contract = 100;
+    return r;
+  }
+
+  testing::MemoryKeyValueStore memory_;
+  SettingsStore settings_;
+  VirtualScheduler scheduler_;
+  GameLog log_;
+  std::unique_ptr<TableGame> game_;
+  TaskScope scope_;
+};
+
+TEST_F(TableGameAsksTest, BidCases) {
+  struct Case {
+    const char* name;
+    bool confirmSteps;
+    const char* hand;
+    Points high;
+    bool mustOpen;
+    // An answer at once, with no panel.
+    std::optional<AuctionCall> atOnce;
+    // Otherwise the panel's minimum and maximum, and whether it passes by itself.
+    Points minimum, maximum;
+    bool passesAfter1800;
+  };
+  const char* strong = "AH KH QH AS KS QS AD";
+  const char* weak = "9H JH 9S JS 9D JD 9C";
+  const Case cases[] = {
+      {"must open, at once", false, weak, 0, true, AuctionCall::bid(100), 0, 0, false},
+      {"must open with confirm steps", true, weak, 0, true, std::nullopt, 100, 100, false},
+      {"free bid", false, strong, 100, false, std::nullopt, 105, 0, false},
+      {"no legal bid passes itself", false, weak, 120, false, std::nullopt, 125, 0, true},
+      {"no legal bid waits with confirm steps", true, weak, 120, false, std::nullopt, 125, 0,
+       false},
+  };
+  for (const auto& c : cases) {
+    settings_.setConfirmSteps(c.confirmSteps);
+    auto out = ask(game_->askBid(bid(c.hand, c.high, c.mustOpen)));
+    if (c.atOnce) {
+      EXPECT_EQ(out->value, c.atOnce) << c.name;
+      EXPECT_EQ(game_->prompts().currentPrompt(), nullptr) << c.name;
+      continue;
+    }
+    auto* panel = shown<BidPrompt>();
+    ASSERT_NE(panel, nullptr) << c.name;
+    EXPECT_EQ(panel->minimum, c.minimum) << c.name;
+    EXPECT_EQ(panel->autoPass, !c.confirmSteps) << c.name;
+    scheduler_.advance(1800ms);
+    if (c.passesAfter1800) {
+      EXPECT_EQ(out->value, AuctionCall::passCall()) << c.name;
+      continue;
+    }
+    EXPECT_FALSE(out->value) << c.name;
+    panel->pass();
+    EXPECT_EQ(out->value, AuctionCall::passCall()) << c.name;
+  }
+}
+
+TEST_F(TableGameAsksTest, GiftLoopWithItsUndoPrompt) {
+  auto out = ask(game_->askDistribution(distribution()));
+  ASSERT_TRUE(game_->hasPendingChoice());
+  game_->chooseGiftCard(card("9H"));
+  game_->chooseGiftCard(card("9H"));  // a card already chosen counts once
+  EXPECT_EQ(game_->chosenCards().size(), 1u);
+  game_->chooseGiftCard(card("JH"));
+  scheduler_.runDue();
+  auto* undo = shown<UndoPrompt>();
+  ASSERT_NE(undo, nullptr);
+  EXPECT_EQ(undo->anchor(), PromptAnchor::belowTableCards);
+  undo->undo();
+  scheduler_.runDue();
+  // Asked again, and this time kept by itself after 1.75 s.
+  ASSERT_TRUE(game_->hasPendingChoice());
+  game_->chooseGiftCard(card("QS"));
+  game_->chooseGiftCard(card("10H"));
+  scheduler_.runDue();
+  ASSERT_NE(shown<UndoPrompt>(), nullptr);
+  scheduler_.advance(1749ms);
+  EXPECT_FALSE(out->value);
+  scheduler_.advance(1ms);
+  ASSERT_TRUE(out->value);
+  EXPECT_EQ(*out->value, (std::vector<CardGift>{{card("QS"), 1}, {card("10H"), 2}}));
+}
+
+TEST_F(TableGameAsksTest, PlayOrGiveUpThenDiscardAndRaiseFromStorage) {
+  auto decided = ask(game_->askPlayOrGiveUp(distribution()));
+  auto* choice = shown<PlayOrGiveUpPrompt>();
+  ASSERT_NE(choice, nullptr);
+  EXPECT_EQ(choice->contract, 100);
+  choice->play();
+  scheduler_.runDue();
+  game_->chooseGiftCard(card("9H"));
+  game_->chooseGiftCard(card("JH"));
+  scheduler_.runDue();
+  shown<UndoPrompt>()->accept();
+  scheduler_.runDue();
+  auto* contract = shown<ContractPrompt>();
+  ASSERT_NE(contract, nullptr);
+  EXPECT_TRUE(contract->canGiveUp);
+  contract->raiseTo(120);
+  scheduler_.runDue();
+  EXPECT_EQ(decided->value, false);
+  // The engine's discard and raise asks: answered at once, no panel.
+  auto gifts = ask(game_->askDistribution(distribution()));
+  EXPECT_EQ(game_->prompts().currentPrompt(), nullptr);
+  ASSERT_TRUE(gifts->value);
+  EXPECT_EQ(*gifts->value, (std::vector<CardGift>{{card("9H"), 1}, {card("JH"), 2}}));
+  RaiseRequest raise;
+  raise.hand = shareCards(cards("AH KH QH 10H AS 10S KS QS"));
+  raise.contract = 100;
+  auto raised = ask(game_->askFinalContract(raise));
+  EXPECT_EQ(game_->prompts().currentPrompt(), nullptr);
+  EXPECT_EQ(raised->value, std::optional<std::optional<Points>>(120));
+}
+
+TEST_F(TableGameAsksTest, OnlyRealQuestionsTakeUndoMarks) {
+  // The forced opening bid, twice: no mark, so nothing to undo.
+  for (int i = 0; i < 2; ++i) ask(game_->askBid(bid("9H JH 9S JS 9D JD 9C", 0, true)));
+  EXPECT_EQ(game_->match().undoPoint(), std::nullopt);
+  // The widow decision marks once; the discard and raise answered from it take none.
+  auto decided = ask(game_->askPlayOrGiveUp(distribution()));
+  shown<PlayOrGiveUpPrompt>()->play();
+  scheduler_.runDue();
+  game_->chooseGiftCard(card("9H"));
+  game_->chooseGiftCard(card("JH"));
+  scheduler_.runDue();
+  shown<UndoPrompt>()->accept();
+  scheduler_.runDue();
+  shown<ContractPrompt>()->keepContract();
+  scheduler_.runDue();
+  ask(game_->askDistribution(distribution()));
+  RaiseRequest raise;
+  raise.hand = shareCards(cards("AH KH QH 10H AS 10S KS QS"));
+  ask(game_->askFinalContract(raise));
+  EXPECT_EQ(game_->match().undoPoint(), std::nullopt);
+  // The next real question: the widow decision becomes the undo point.
+  PlayContext play;
+  play.legalCards = cards("AH");
+  ask(game_->requestCardPlay(play));
+  EXPECT_TRUE(game_->match().undoPoint().has_value());
+}
+
+TEST_F(TableGameAsksTest, GiveUpFromTheContractPanel) {
+  auto decided = ask(game_->askPlayOrGiveUp(distribution()));
+  shown<PlayOrGiveUpPrompt>()->play();
+  scheduler_.runDue();
+  game_->chooseGiftCard(card("9H"));
+  game_->chooseGiftCard(card("JH"));
+  scheduler_.runDue();
+  shown<UndoPrompt>()->accept();
+  scheduler_.runDue();
+  shown<ContractPrompt>()->giveUp();
+  scheduler_.runDue();
+  EXPECT_EQ(decided->value, true);
+}
+
+TEST_F(TableGameAsksTest, AutomaticAnswersOfWhatIsPending) {
+  PlayContext play;
+  play.legalCards = cards("KH AH");
+  play.declarableMarriages = {Suit::hearts};
+  auto played = ask(game_->requestCardPlay(play));
+  EXPECT_TRUE(game_->answerPendingAutomatically());
+  ASSERT_TRUE(played->value);
+  EXPECT_EQ(*played->value, (CardPlay{card("KH"), Suit::hearts}));
+
+  auto gifts = ask(game_->askDistribution(distribution()));
+  game_->chooseGiftCard(card("AS"));  // tapped cards are not looked at
+  EXPECT_TRUE(game_->answerPendingAutomatically());
+  scheduler_.runDue();
+  ASSERT_NE(shown<UndoPrompt>(), nullptr);
+  EXPECT_TRUE(game_->answerPendingAutomatically());
+  scheduler_.advance(2s);  // the auto-accept timer finds it answered
+  ASSERT_TRUE(gifts->value);
+  EXPECT_EQ(*gifts->value, (std::vector<CardGift>{{card("AH"), 1}, {card("KH"), 2}}));
+  EXPECT_FALSE(game_->answerPendingAutomatically());
+}
+
+TEST_F(TableGameAsksTest, DisposedDuringTheAutoPassAnswersNothing) {
+  auto out = ask(game_->askBid(bid("9H JH 9S JS 9D JD 9C", 120, false)));
+  ASSERT_NE(shown<BidPrompt>(), nullptr);
+  game_->dispose();
+  scheduler_.advance(5s);
+  EXPECT_FALSE(out->value);
+  auto later = ask(game_->askClaim(ClaimRequest{2}));
+  scheduler_.advance(5s);
+  EXPECT_FALSE(later->value);
+}
+
+}  // namespace
+}  // namespace vellisar
+
+namespace vellisar {
+namespace {
+
+// A real match on the real table in the headless host, the player answering automatically.
+class TableGameMatchTest : public ::testing::Test {
+ protected:
+  TableGameMatchTest() : settings_(memory_), host_(1280, 720) {
+    AppStrings::load(englishLocale());
+    settings_.setAnimationSpeed(AnimationSpeed::instant);
+  }
+
+  TableGame& mount(TableMatchSetup setup) {
+    setup.onSnapshot = [this](const MatchSnapshot&) { ++snapshots_; };
+    setup.onDecision = [this](const DecisionLog& log) { decisions_ = log.entries().size(); };
+    game_ =
+        &host_.mount<TableGame>(settings_, host_.scheduler(), testing::tableArt(), std::move(setup),
+                                std::array<std::string, 3>{"You", "Anna", "Boris"}, log_);
+    return *game_;
+  }
+  // Frames until `done`, answering whatever the player is asked; false on the limit.
+  bool playUntil(const std::function<bool()>& done, int frames = 200000) {
+    for (int i = 0; i < frames; ++i) {
+      if (done()) return true;
+      step();
+      if (game_ && !game_->disposed()) game_->answerPendingAutomatically();
+    }
+    return done();
+  }
+
+  // One frame painted into a single pixel: the logic runs as on screen, at little cost.
+  void step() {
+    host_.scheduler().advance(HeadlessHost::kFrame);
+    if (!host_.frameRequested()) return;
+    host_.game().step(std::chrono::duration<double>(HeadlessHost::kFrame).count());
+    cairo_surface_t* pixel = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+    cairo_t* cr = cairo_create(pixel);
+    host_.game().renderFrame(cr);
+    cairo_destroy(cr);
+    cairo_surface_destroy(pixel);
+    host_.game().didPaint();
+  }
+
+  testing::MemoryKeyValueStore memory_;
+  SettingsStore settings_;
+  HeadlessHost host_;
+  GameLog log_;
+  TableGame* game_ = nullptr;
+  int snapshots_ = 0;
+  size_t decisions_ = 0;
+};
+
+TEST_F(TableGameMatchTest, PlaysWholeDealsOnTheRealTable) {
+  auto& game = mount(TableMatchSetup{.seed = 11});
+  ASSERT_TRUE(playUntil([&] { return snapshots_ >= 2; }));
+  EXPECT_GT(log_.entries().size(), 20u);
+  EXPECT_NE(game.presenter(), nullptr);
+  EXPECT_FALSE(settings_.fastForward());
+  auto shot = host_.snapshot();
+  shot.writePngIfAsked("table-game-second-deal-1280x720");
+}
+
+TEST_F(TableGameMatchTest, ATapOnAPlayableCardPlaysIt) {
+  auto& game = mount(TableMatchSetup{.seed = 11});
+  for (int i = 0; i < 200000 && !game.hasPendingPlay(); ++i) {
+    step();
+    if (!game.hasPendingPlay()) game.answerPendingAutomatically();
+  }
+  ASSERT_TRUE(game.hasPendingPlay());
+  for (int i = 0; i < 100; ++i) step();  // the hand settles
+  std::optional<Card> target;
+  Vec2 at{};
+  for (const auto& s : game.view()->cards()) {
+    if (s->zone != 0 || !game.view()->selectableCards().contains(s->card())) continue;
+    const Vec2 p = s->toCanvas({s->size().x * 0.5, s->size().y * 0.2});
+    if (game.cardAt(p) == s->card()) {
+      target = s->card();
+      at = p;
+      break;
+    }
+  }
+  ASSERT_TRUE(target);
+  host_.tap(at.x, at.y);
+  EXPECT_FALSE(game.hasPendingPlay());
+  EXPECT_EQ(game.view()->spriteOf(*target)->zone, kZoneTrick);
+  for (int i = 0; i < 6; ++i) step();
+  host_.snapshot().writePngIfAsked("table-game-trick-1280x720");
+  host_.tap(5, 5);  // nowhere near a card: nothing
+}
+
+TEST_F(TableGameMatchTest, ALateRemovalLeavesTheSuccessorsFastForward) {
+  auto& game = mount(TableMatchSetup{.seed = 5});
+  ASSERT_TRUE(playUntil([&] { return decisions_ >= 2; }));
+  game.match().stop();             // dropped by the screen
+  settings_.setFastForward(true);  // its successor replays
+  host_.detach();                  // the late removal and destruction
+  game_ = nullptr;
+  EXPECT_TRUE(settings_.fastForward());
+}
+
+TEST_F(TableGameMatchTest, AGameRemovedMidDealRecordsNothingMore) {
+  auto& game = mount(TableMatchSetup{.seed = 5});
+  ASSERT_TRUE(playUntil([&] { return decisions_ >= 4; }));
+  host_.detach();
+  game_ = nullptr;
+  const size_t recorded = decisions_;
+  const int snapshots = snapshots_;
+  (void)game;
+  for (int i = 0; i < 2000; ++i) host_.scheduler().advance(16ms);
+  EXPECT_EQ(snapshots_, snapshots);
+  EXPECT_LE(decisions_, recorded + 1);
+}
+
+}  // namespace
+}  // namespace vellisar
+
+#include "table/seat_names.h"
+#include "testing/fake_saved_match_store.h"
+
+namespace vellisar {
+namespace {
+
+bool asksNow(TableGame& g) {
+  if (g.hasPendingPlay() || g.hasPendingChoice()) return true;
+  Prompt* p = g.prompts().currentPrompt().get();
+  if (!p || p->answered()) return false;
+  return dynamic_cast<BidPrompt*>(p) || dynamic_cast<PlayOrGiveUpPrompt*>(p) ||
+         dynamic_cast<HiddenGamePrompt*>(p) || dynamic_cast<UnhidePrompt*>(p) ||
+         dynamic_cast<ClaimPrompt*>(p) || dynamic_cast<ContractPrompt*>(p) ||
+         dynamic_cast<UndoPrompt*>(p);
+}
+
+TEST_F(TableGameMatchTest, UndoAtTheThirdAskAsksTheSecondAgain) {
+  testing::FakeSavedMatchStore saved;
+  TableScreenState screen(
+      settings_, saved, host_.scheduler(), std::nullopt,
+      [this](TableMatchSetup setup) -> std::unique_ptr<TableScreenGame> {
+        return std::make_unique<TableGame>(
+            settings_, host_.scheduler(), testing::tableArt(), std::move(setup),
+            std::array<std::string, 3>{"You", "Anna", "Boris"}, log_);
+      },
+      [] { return int64_t{4242}; });
+  auto show = [&]() -> TableGame& {
+    auto* g = dynamic_cast<TableGame*>(&screen.ensureGame());
+    // The screen owns the game; the host only runs it.
+    host_.attach(std::shared_ptr<Game>(std::shared_ptr<Game>(), g));
+    game_ = g;
+    return *g;
+  };
+  TableGame* game = &show();
+  auto logSize = [&] { return game->match().initDecisionLog().size(); };
+  // The log's length at each distinct ask.
+  std::vector<size_t> asks;
+  auto newAsk = [&] { return asksNow(*game) && (asks.empty() || asks.back() != logSize()); };
+  for (int n = 0; n < 3; ++n) {
+    if (n > 0) game->answerPendingAutomatically();
+    for (int i = 0; i < 200000 && !newAsk(); ++i) {
+      step();
+      // Acknowledgements (round over, widow) and the later steps of the same ask (the gifts'
+      // undo panel) are answered as they come.
+      if (!newAsk()) game->answerPendingAutomatically();
+    }
+    ASSERT_TRUE(newAsk()) << "ask " << n + 1;
+    asks.push_back(logSize());
+  }
+  ASSERT_EQ(game->match().undoPoint(), std::optional<size_t>(asks[1]));
+  screen.undo();
+  host_.detach();
+  host_.scheduler().runDue();  // the dropped game goes on the next turn
+  game = &show();
+  for (int i = 0; i < 200000 && !asksNow(*game); ++i) {
+    step();
+    if (!asksNow(*game)) game->answerPendingAutomatically();
+  }
+  ASSERT_TRUE(asksNow(*game));
+  EXPECT_EQ(logSize(), asks[1]);
+  EXPECT_FALSE(settings_.fastForward()) << "the replay ended";
+  host_.detach();
+}
+
+}  // namespace
+}  // namespace vellisar
+
+namespace vellisar {
+namespace {
+
+TEST_F(TableGameMatchTest, LanguageChangesRunOneAfterAnother) {
+  settings_.setLanguage(AppLanguage::english);
+  CardArtSources sources;
+  sources.assets = std::make_shared<AssetCache>(AssetStore(VELLISAR_ASSETS_DIR));
+  sources.scheduler = &host_.scheduler();
+  sources.locale = [this] { return currentAppLocale(settings_); };
+  CardArtStore art(std::move(sources));
+  game_ = &host_.mount<TableGame>(settings_, host_.scheduler(), art, TableMatchSetup{.seed = 3},
+                                  std::array<std::string, 3>{"You", "Anna", "Boris"}, log_);
+  for (int i = 0; i < 2000 && !game_->view(); ++i) step();
+  ASSERT_NE(game_->view(), nullptr);
+  for (int i = 0; i < 200; ++i) step();
+  settings_.setLanguage(AppLanguage::russian);
+  settings_.setLanguage(AppLanguage::english);
+  for (int i = 0; i < 3000; ++i) {
+    step();
+    game_->answerPendingAutomatically();
+  }
+  EXPECT_EQ(AppStrings::current().bidPassed(), "Pass");
+  EXPECT_EQ(art.faces()->locale, englishLocale());
+  host_.detach();
+}
+
+}  // namespace
+}  // namespace vellisar
