@@ -153,7 +153,7 @@ Task<std::unique_ptr<ClientMessage>> NetworkMatchDriver::askTable(ServerRequest 
 }
 
 Task<void> NetworkMatchDriver::applyEvent(GameEvent event) {
-  TablePresenter& presenter = table_.presenter();
+  MatchPresenter& presenter = table_.presenter();
   const auto seat = [](int64_t s) { return static_cast<int>(s); };  // rotated: 0 to 2
 
   if (const auto* e = event.as<DealEvent>()) {

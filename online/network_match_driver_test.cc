@@ -101,9 +101,9 @@ class HeldQuestions : public HumanSeatQuestions {
 class FakeNetworkTable;
 
 // Records like the shared presenter and, as the real table does, lays out one sprite per card.
-class TablePresenterFake : public testing::RecordingPresenter {
+class PresenterFake : public testing::RecordingPresenter {
  public:
-  explicit TablePresenterFake(FakeNetworkTable& table) : table_(table) {}
+  explicit PresenterFake(FakeNetworkTable& table) : table_(table) {}
   // When set, the deal step lasts this long on the scheduler, as the table's pacing would.
   Scheduler* scheduler = nullptr;
   Millis dealPause{0};
@@ -133,7 +133,7 @@ class TablePresenterFake : public testing::RecordingPresenter {
 class FakeNetworkTable : public NetworkTable {
  public:
   HeldQuestions asks;
-  TablePresenterFake shown{*this};
+  PresenterFake shown{*this};
   std::vector<CardSlot> slots;
   std::vector<std::string> steps;  // the table's own calls, in order
   std::array<std::string, 3> names{"You", "West", "East"};
@@ -142,7 +142,7 @@ class FakeNetworkTable : public NetworkTable {
   Completer<void> load;
 
   HumanSeatQuestions& questions() override { return asks; }
-  TablePresenter& presenter() override { return shown; }
+  MatchPresenter& presenter() override { return shown; }
   void setPresenterFastForward(bool on) override {
     steps.push_back(on ? "fastForward on" : "fastForward off");
   }
@@ -194,7 +194,7 @@ class FakeNetworkTable : public NetworkTable {
   }
 };
 
-Task<void> TablePresenterFake::dealStarted(const Deal& deal, int firstBidder) {
+Task<void> PresenterFake::dealStarted(const Deal& deal, int firstBidder) {
   lastDeal = deal;
   table_.slots.clear();
   for (int seat = 0; seat < 3; ++seat) {

@@ -9,7 +9,7 @@
 #include "game/decision_requests.h"
 #include "game/hand_record.h"
 #include "game/human_seat_questions.h"
-#include "game/table_presenter.h"
+#include "game/match_presenter.h"
 
 namespace vellisar {
 
@@ -32,7 +32,7 @@ class NetworkTable {
 
   // The table's asks for seat 0.
   virtual HumanSeatQuestions& questions() = 0;
-  virtual TablePresenter& presenter() = 0;
+  virtual MatchPresenter& presenter() = 0;
   // The presenter's own fast-forward, apart from the settings' run-time flag.
   virtual void setPresenterFastForward(bool on) = 0;
   // Overwrites the presenter's running scores alone; its deal-start scores stay.
