@@ -58,7 +58,8 @@ Task<std::optional<Json>> readSavedMatchJson(SavedMatchStore& store) {
   Json json;
   try {
     json = Json::parse(*text);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
+    // Not only syntax: a number beyond the range of a double fails with another error.
     debugLog("Discarding corrupted game state: " + std::string(e.what()));
     co_return std::nullopt;
   }

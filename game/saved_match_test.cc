@@ -144,7 +144,13 @@ TEST_F(SavedMatchTest, UnreadableGamesAreNoSavedGameAndStayStored) {
 }
 
 TEST_F(SavedMatchTest, TextThatIsNoJsonObjectIsLoggedOnce) {
-  for (const char* text : {"{\"version\":2", "[1,2]", "7", "\"text\""}) {
+  std::string hugeDecision = kGolden;
+  hugeDecision.replace(hugeDecision.find(R"("value":100)"), 11, R"("value":-1e999)");
+  // Numbers beyond the range of a double fail the reading with another error than a syntax one.
+  for (const std::string& text :
+       {std::string("{\"version\":2"), std::string("[1,2]"), std::string("7"),
+        std::string("\"text\""), std::string(R"({"version":2,"matchSeed":1e400})"),
+        std::string("[1e400]"), hugeDecision}) {
     DebugLogCapture lines;
     store.text = text;
     EXPECT_EQ(load(), std::nullopt) << text;
