@@ -179,6 +179,15 @@ TEST_F(ResumeTest, AnUnreplayableSavedGameAbortsTheRunAndIsCleared) {
          play->value = Json::parse("[24,null]");
        },
        "ProtocolException: card index out of range: 24"},
+      // Taken as the contract, it would overflow the scoring of a failed golden deal.
+      {"a raise beyond any contract",
+       [](auto& d) {
+         auto raise = std::find_if(d.begin(), d.end(),
+                                   [](const Decision& x) { return x.kind == DecisionKind::raise; });
+         ASSERT_NE(raise, d.end());
+         raise->value = Json(6000000000000000000);
+       },
+       "ProtocolException: value out of range: 6000000000000000000"},
       // The second card of the deal repeats the first, which lies on the table already.
       {"a card the seat does not hold",
        [](auto& d) {

@@ -131,6 +131,17 @@ TEST_F(SavedMatchTest, UnreadableGamesAreNoSavedGameAndStayStored) {
       {"first bidder 3", [](Json& j) { j["match"]["firstBidder"] = 3; }},
       {"first bidder -1", [](Json& j) { j["match"]["firstBidder"] = -1; }},
       {"negative deal number", [](Json& j) { j["match"]["handNo"] = -1; }},
+      // Totals and counters beyond any real match, which the scoring could overflow on.
+      {"total beyond 10^9", [](Json& j) { j["match"]["scores"][0] = 1000000001; }},
+      {"total below -10^9", [](Json& j) { j["match"]["scores"][1] = -4000000000000000000; }},
+      {"bolt counter", [](Json& j) { j["match"]["boltCounts"][1] = 9000000000000000000; }},
+      {"bolts in a row", [](Json& j) { j["match"]["boltsInARow"][2] = 2000000000; }},
+      {"barrel attempts", [](Json& j) { j["match"]["barrelAttempts"][0] = 3000000000; }},
+      {"distribution counter", [](Json& j) { j["match"]["distributionCounts"][0] = 10000000000; }},
+      {"golden counter", [](Json& j) { j["match"]["handsSinceGoldenCheck"] = 5000000000; }},
+      {"history total",
+       [](Json& j) { j["match"]["history"][0]["scoresAfter"][0] = 1000000000000; }},
+      {"history contract", [](Json& j) { j["match"]["history"][0]["contract"] = 7000000000; }},
   };
   for (const auto& c : cases) {
     Json json = sampleMatch().toJson();
