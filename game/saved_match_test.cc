@@ -173,6 +173,27 @@ TEST_F(SavedMatchTest, TextThatIsNoJsonObjectIsLoggedOnce) {
   EXPECT_EQ(load(), std::nullopt);
 }
 
+TEST_F(SavedMatchTest, DeeplyNestedTextIsNoSavedGame) {
+  // Copying a value this deep would overflow the stack.
+  const int depth = 100000;
+  std::string deep = kGolden;
+  deep.replace(deep.find(R"("value":100)"), 11,
+               R"("value":)" + std::string(depth, '[') + std::string(depth, ']'));
+  store.text = deep;
+  EXPECT_EQ(load(), std::nullopt);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0], "Discarding corrupted game state: nested deeper than 32 levels");
+  EXPECT_EQ(store.text, deep);
+
+  // The limit leaves room: a decision value a few levels deep still loads as stored.
+  std::string nested = kGolden;
+  nested.replace(nested.find(R"("value":100)"), 11, R"("value":[[[[[[[[[[1]]]]]]]]]])");
+  store.text = nested;
+  const auto loaded = load();
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->decisions[0].value, Json::parse("[[[[[[[[[[1]]]]]]]]]]"));
+}
+
 TEST_F(SavedMatchTest, LenientReads) {
   Json json = sampleMatch().toJson();
   Json& match = json["match"];

@@ -18,6 +18,7 @@
 #include "base/debug_log.h"
 #include "base/errors.h"
 #include "base/guard.h"
+#include "base/json_depth.h"
 
 namespace vellisar {
 
@@ -164,15 +165,20 @@ bool loadFile(const fs::path& file, Json& values) {
   g_free(contents);
 
   std::string fault;
-  try {
-    Json parsed = Json::parse(text);
-    if (parsed.is_object()) {
-      values = std::move(parsed);
-      return true;
+  if (jsonNestingDepth(text) > kMaxStoredJsonDepth) {
+    // Saving such a value would recurse once per level, and print it many times its size.
+    fault = "nested deeper than " + std::to_string(kMaxStoredJsonDepth) + " levels";
+  } else {
+    try {
+      Json parsed = Json::parse(text);
+      if (parsed.is_object()) {
+        values = std::move(parsed);
+        return true;
+      }
+      fault = "not a JSON object";
+    } catch (const Json::exception& e) {
+      fault = e.what();
     }
-    fault = "not a JSON object";
-  } catch (const Json::exception& e) {
-    fault = e.what();
   }
   const fs::path aside = asideName(file);
   std::error_code moveError;

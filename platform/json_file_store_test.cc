@@ -145,22 +145,39 @@ TEST_F(JsonFileStoreTest, ValuesOfOtherTypesReadAsAbsentAndStayInTheFile) {
 }
 
 TEST_F(JsonFileStoreTest, AFileThatDoesNotParseIsMovedAsideAndKept) {
-  const char* texts[] = {"{\"set_sound_on\": fal", "", "[1, 2]", "\"text\"", "\xff\xfe{}"};
-  for (const char* text : texts) {
+  auto nested = [](int depth) {
+    return "{\"set_rules\": " + std::string(depth, '[') + std::string(depth, ']') + "}";
+  };
+  // Nesting this deep crashes a save (every level recurses), or saves a 6 KB file as 18 MB.
+  const std::string texts[] = {
+      "{\"set_sound_on\": fal", "",           "[1, 2]",  "\"text\"", "\xff\xfe{}",
+      nested(100000),           nested(3000), nested(32)};
+  for (const std::string& text : texts) {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     writeFile(file(), text);
     DebugLogCapture log;
     auto store = open();
-    EXPECT_TRUE(log.contains("does not parse")) << text;
+    EXPECT_TRUE(log.contains("does not parse")) << text.substr(0, 40);
     EXPECT_EQ(store->getBool("set_sound_on"), std::nullopt);
     await(store->setBool("set_sound_on", true));
+    EXPECT_LT(fs::file_size(file()), 100u);
     const auto names = entries(dir_);
-    ASSERT_EQ(names.size(), 2u) << text;
+    ASSERT_EQ(names.size(), 2u) << text.substr(0, 40);
     EXPECT_EQ(names[0], "settings.json");
     EXPECT_EQ(names[1].rfind("settings.json.corrupt-", 0), 0u) << names[1];
     EXPECT_EQ(readFile(dir_ / names[1]), text);
   }
+}
+
+TEST_F(JsonFileStoreTest, NestingWithinTheLimitIsKept) {
+  fs::create_directories(dir_);
+  const std::string rules = std::string(31, '[') + std::string(31, ']');
+  writeFile(file(), "{\"set_rules\": " + rules + "}");
+  auto store = open();
+  await(store->setBool("set_sound_on", true));
+  EXPECT_EQ(nlohmann::json::parse(readFile(file())).at("set_rules"), nlohmann::json::parse(rules));
+  EXPECT_EQ(entries(dir_), std::vector<std::string>{"settings.json"});
 }
 
 TEST_F(JsonFileStoreTest, ASecondCorruptFileDoesNotReplaceTheFirstOneMovedAside) {
