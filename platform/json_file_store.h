@@ -11,7 +11,8 @@ namespace vellisar {
 // The key-value store kept in one JSON object file, `settings.json` in a directory. A writer
 // thread reads the file at start and then saves the changes in the order they were made, each
 // save as temp file, fsync, rename, so a kill at any moment leaves either the old file or the
-// new one. A burst of changes may be saved as one write of the latest state. Results come back
+// new one; the temp files of saves cut short are removed at the next start. A burst of changes
+// may be saved as one write of the latest state. Results come back
 // on the main context that was the thread default when the store was made.
 //
 // A file that does not parse, or nests deeper than any stored value does, is moved aside, never

@@ -276,7 +276,31 @@ TEST_F(JsonFileStoreTest, AKillDuringWritesLeavesTheOldFileOrTheNewOne) {
     const auto value = store->getString("game_state");
     ASSERT_TRUE(value.has_value()) << "round " << round;
     EXPECT_TRUE(testWriterPayloadNumber(*value).has_value()) << "round " << round;
+    // A kill during a save leaves its temp file; opening removes it.
+    EXPECT_EQ(entries(dir_), std::vector<std::string>{"settings.json"}) << "round " << round;
   }
+}
+
+TEST_F(JsonFileStoreTest, OpeningRemovesOnlyTheTempFilesOfInterruptedSaves) {
+  fs::create_directories(dir_);
+  writeFile(file(), R"({"set_sound_on": false})");
+  for (const char* leftover : {"settings.json.a1B2c3", "settings.json.ZZZZZZ"}) {
+    writeFile(dir_ / leftover, "{\"set_sound_on\": tr");
+  }
+  const std::vector<std::string> others{
+      "other.json.abcdef",     "settings.json",        "settings.json.abcde",
+      "settings.json.abcdefg", "settings.json.ab-def", "settings.json.corrupt-20261216-101010",
+      "settings.jsonXabcdef"};
+  for (const auto& name : others) {
+    if (name != "settings.json") writeFile(dir_ / name, "kept");
+  }
+  fs::create_directories(dir_ / "settings.json.dir123");
+  auto store = open();
+  EXPECT_EQ(store->getBool("set_sound_on"), false);
+  std::vector<std::string> expected = others;
+  expected.push_back("settings.json.dir123");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(entries(dir_), expected);
 }
 
 }  // namespace
