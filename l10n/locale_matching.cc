@@ -19,7 +19,7 @@ size_t languageSeparator(std::string_view name) {
   return std::string_view::npos;
 }
 
-std::string lower(std::string_view s) {
+std::string lowerCase(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
@@ -80,8 +80,8 @@ std::string canonicalLocaleName(std::string_view name) {
 
 std::string localeLanguagePart(std::string_view name) {
   const size_t sep = languageSeparator(name);
-  if (sep != std::string_view::npos) return lower(name.substr(0, sep));
-  if (name.size() == 2 || name.size() == 3) return lower(name);
+  if (sep != std::string_view::npos) return lowerCase(name.substr(0, sep));
+  if (name.size() == 2 || name.size() == 3) return lowerCase(name);
   return std::string(name);
 }
 
