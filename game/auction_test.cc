@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <nlohmann/json.hpp>
 #include <random>
 
 #include "base/scheduler.h"
@@ -94,8 +95,8 @@ TEST(AuctionRulesTest, MinimumLegalBidSkipsValuesThatAreNoBid) {
   EXPECT_EQ(oddBarrel.minimumLegalBid(kHeartsMarriage, 0, true), std::nullopt);
   EXPECT_TRUE(oddBarrel.isLegalCall(AuctionCall::passCall(), 0, kHeartsMarriage, true, true));
   EXPECT_EQ(oddBarrel.minimumLegalBid(kHeartsMarriage, 100, true), 125);
-  const AuctionRules freeOpening(Agreements::fromJson(
-      nlohmann::json{{"minOrderOnBarrel", 123}, {"openAtMinimumBid", false}}));
+  const AuctionRules freeOpening(
+      Agreements::fromJson(nlohmann::json{{"minOrderOnBarrel", 123}, {"openAtMinimumBid", false}}));
   EXPECT_EQ(freeOpening.minimumLegalBid(kHeartsMarriage, 0, true), 125);
   EXPECT_TRUE(freeOpening.isLegalCall(AuctionCall::bid(125), 0, kHeartsMarriage, true, true));
   EXPECT_FALSE(freeOpening.isLegalCall(AuctionCall::passCall(), 0, kHeartsMarriage, true, true));
