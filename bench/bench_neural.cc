@@ -123,6 +123,55 @@ void BM_RolloutApplyUndo(benchmark::State& state) {
 }
 BENCHMARK(BM_RolloutApplyUndo);
 
+// Whole random rollouts, apply only, as a playout of the search would run them: from the first
+// lead of a fresh deal (24 moves), and from the positions above (a random point of a deal).
+std::vector<RolloutState> freshDeals() {
+  LcgRandom rng(20261216);
+  std::vector<RolloutState> deals;
+  for (int deal = 0; deal < 64; ++deal) {
+    std::vector<int> deck(24);
+    for (int i = 0; i < 24; ++i) deck[i] = i;
+    for (int i = 23; i > 0; --i) std::swap(deck[i], deck[rng.next() % (i + 1)]);
+    RolloutState p;
+    for (int i = 0; i < 24; ++i) p.hands[i / 8][deck[i] / 6] |= 1 << (deck[i] % 6);
+    p.rules = {deal % 2 == 0, deal % 3 == 0, deal % 4 != 0, true};
+    p.contract = 120;
+    p.trump = deal % 5 == 0 ? deal % 4 : kNone;
+    deals.push_back(p);
+  }
+  return deals;
+}
+
+void playOut(std::vector<RolloutState> starts, benchmark::State& state) {
+  LcgRandom rng(5);
+  std::size_t i = 0;
+  int64_t moves = 0;
+  for (auto _ : state) {
+    RolloutState p = starts[i];
+    while (!p.isOver()) {
+      const MoveList legal = p.legalMoves();
+      p.apply(legal[rng.next() % legal.size]);
+      ++moves;
+    }
+    benchmark::DoNotOptimize(p);
+    i = (i + 1) % starts.size();
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["moves_per_rollout"] =
+      benchmark::Counter(static_cast<double>(moves) / static_cast<double>(state.iterations()));
+  state.SetLabel("items are rollouts");
+}
+
+void BM_RolloutFromFirstLead(benchmark::State& state) { playOut(freshDeals(), state); }
+BENCHMARK(BM_RolloutFromFirstLead);
+
+void BM_RolloutFromMidDeal(benchmark::State& state) {
+  std::vector<RolloutState> starts;
+  for (const RolloutCase& c : rolloutCases()) starts.push_back(c.position);
+  playOut(std::move(starts), state);
+}
+BENCHMARK(BM_RolloutFromMidDeal);
+
 // Seat 0 about to lead with `handSize` cards of a seeded deal; it knows only its own hand.
 PlayContext searchQuestion(int handSize) {
   LcgRandom rng(7);

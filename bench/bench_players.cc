@@ -14,6 +14,7 @@
 
 #include "base/spawn.h"
 #include "game/shuffle.h"
+#include "players/deliberate_search.h"
 #include "players/heuristic_match.h"
 #include "players/match_test_support.h"
 #include "players/model_writer.h"
@@ -46,6 +47,23 @@ void BM_HardMatch(benchmark::State& state) {
   state.SetLabel("items are matches");
 }
 BENCHMARK(BM_HardMatch)->Unit(benchmark::kMillisecond);
+
+// The same state.range(0) seeded matches on every run, so that two builds are timed on the same
+// games whatever iteration count each settles on.
+void BM_HardMatchSet(benchmark::State& state) {
+  const auto count = static_cast<uint64_t>(state.range(0));
+  for (auto _ : state) {
+    for (uint64_t seed = 1; seed <= count; ++seed) {
+      auto seats = makeHeuristicSeats({2, 2, 2}, seed);
+      benchmark::DoNotOptimize(playMatch({seats[0].get(), seats[1].get(), seats[2].get()}, seed));
+    }
+  }
+  const double matches = static_cast<double>(state.iterations() * state.range(0));
+  state.SetItemsProcessed(static_cast<int64_t>(matches));
+  state.counters["matches_per_min"] = benchmark::Counter(60 * matches, benchmark::Counter::kIsRate);
+  state.SetLabel("items are matches");
+}
+BENCHMARK(BM_HardMatchSet)->Arg(16)->Iterations(2)->Unit(benchmark::kMillisecond);
 
 // A Hard seat whose card decisions are timed one by one.
 class TimedSeat : public SeatPlayer {
@@ -117,6 +135,63 @@ void BM_HardSlowestCardDecision(benchmark::State& state) {
   state.counters["decisions"] = static_cast<double>(decisions);
 }
 BENCHMARK(BM_HardSlowestCardDecision)->Arg(50)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A Hard seat that keeps a copy of every play question on which it runs the deliberate search.
+class SearchQuestionSeat : public TimedSeat {
+ public:
+  SearchQuestionSeat(HeuristicPlayer& player, std::vector<PlayContext>& questions)
+      : TimedSeat(player), questions_(questions) {}
+
+  Task<CardPlay> play(PlayContext c) override {
+    if (c.belief && c.belief->deliberateSearchFeasible(static_cast<int>(c.hand->size()))) {
+      PlayContext copy = c;
+      copy.belief = std::make_shared<CardBelief>(*c.belief);  // the live one moves on
+      questions_.push_back(std::move(copy));
+    }
+    return TimedSeat::play(std::move(c));
+  }
+
+ private:
+  std::vector<PlayContext>& questions_;
+};
+
+// The play questions of seeded Hard matches that the deliberate search answers, by hand size.
+const std::map<int, std::vector<PlayContext>>& searchQuestions() {
+  static const std::map<int, std::vector<PlayContext>> byHandSize = [] {
+    std::vector<PlayContext> questions;
+    for (uint64_t seed = 1; seed <= 4; ++seed) {
+      auto players = makeHeuristicSeats({2, 2, 2}, seed);
+      SearchQuestionSeat a(*players[0], questions), b(*players[1], questions),
+          c(*players[2], questions);
+      playMatch({&a, &b, &c}, seed);
+    }
+    std::map<int, std::vector<PlayContext>> out;
+    for (PlayContext& c : questions) out[static_cast<int>(c.hand->size())].push_back(std::move(c));
+    return out;
+  }();
+  return byHandSize;
+}
+
+// One card decision of the deliberate search with state.range(0) cards in the deciding hand,
+// cycling through the questions of that size; items are card decisions.
+void BM_DeliberateSearch(benchmark::State& state) {
+  const std::vector<PlayContext>& questions =
+      searchQuestions().at(static_cast<int>(state.range(0)));
+  std::size_t i = 0;
+  int64_t worlds = 0;
+  for (auto _ : state) {
+    const PlayContext& c = questions[i];
+    DeliberateSearch search = DeliberateSearch::forContext(c, c.seat);
+    benchmark::DoNotOptimize(search.bestCard(c));
+    worlds += search.worldsSearched();
+    i = (i + 1) % questions.size();
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.counters["questions"] = static_cast<double>(questions.size());
+  state.counters["worlds_per_card"] =
+      benchmark::Counter(static_cast<double>(worlds) / static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_DeliberateSearch)->Arg(6)->Arg(5)->Arg(4)->Unit(benchmark::kMicrosecond);
 
 // Nets of the widths a shipped model may have, with seeded weights.
 std::map<std::string, std::vector<std::uint8_t>> benchModels() {
@@ -201,6 +276,32 @@ void BM_MasterSearchWorlds(benchmark::State& state) {
   state.counters["mean_worlds"] = static_cast<double>(worlds) / static_cast<double>(searches);
 }
 BENCHMARK(BM_MasterSearchWorlds)->Apply(eachMasterBudget);
+
+// A whole search of the worker's 48 worlds with no clock to stop it: what one Master card costs.
+void BM_MasterSearchAllWorlds(benchmark::State& state) {
+  const int handSize = static_cast<int>(state.range(0));
+  auto models = benchModels();
+  ModelBundle bundle =
+      ModelBundle::load(models.at(kHandModelAsset), models.at(kPlayModelAsset),
+                        std::span<const std::uint8_t>(models.at(kWorldModelAsset)));
+  WorldNetEstimator estimator(*bundle.world());
+  LcgRandom rng(20260713);
+  NeuralSearch search(bundle, estimator, rng);
+  SearchSettings settings;
+  settings.timeBudget = std::chrono::hours(1);
+  settings.maxWorlds = kWorkerMaxWorlds;
+  uint64_t seed = 1;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(search.search(leadPosition(handSize, seed++), settings));
+  }
+}
+BENCHMARK(BM_MasterSearchAllWorlds)
+    ->Arg(8)
+    ->Arg(6)
+    ->Arg(4)
+    ->Iterations(20)
+    ->UseRealTime()
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 }  // namespace vellisar

@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <span>
@@ -10,6 +11,17 @@ namespace vellisar {
 
 // A suit mask: bit r stands for the card of rank order r (nine 0 to ace 5); 63 is a whole suit.
 inline constexpr int kFullSuitMask = 63;
+
+// The number of cards in a 6-bit suit mask. A table rather than std::popcount, which is a library
+// call on the baseline x86-64 that the bundle is built for.
+inline int cardsInSuitMask(int mask) {
+  static constexpr std::array<std::int8_t, 64> kCounts = [] {
+    std::array<std::int8_t, 64> counts{};
+    for (int m = 1; m < 64; ++m) counts[m] = static_cast<std::int8_t>(counts[m & (m - 1)] + 1);
+    return counts;
+  }();
+  return kCounts[mask & 63];
+}
 
 // What one seat can know of the cards: which cards it has located in which hand, which are still
 // unplaced, and how many cards each seat holds. Ranks and suits are rank orders and suit indexes.

@@ -1,9 +1,42 @@
 #include "game/play_rules.h"
 
 #include <algorithm>
-#include <limits>
+#include <bit>
 
 namespace vellisar {
+namespace {
+
+constexpr uint32_t suitCards(int suit) { return 63u << (suit * 6); }
+constexpr int suitOf(int code) { return code / 6; }
+constexpr int rankOf(int code) { return code % 6; }
+constexpr int kAce = 5;
+constexpr uint32_t kAces = 1u << 5 | 1u << 11 | 1u << 17 | 1u << 23;
+constexpr uint32_t kQueens = 1u << 2 | 1u << 8 | 1u << 14 | 1u << 20;
+
+// The kings and queens of the suits whose king and queen are both in the hand.
+constexpr uint32_t marriageCards(uint32_t hand) {
+  const uint32_t queens = hand & (hand >> 1) & kQueens;
+  return queens | queens << 1;
+}
+
+// The cards a follower may play: the led suit when it has it, else (with mustTrumpWhenVoid and a
+// trump in force) its trumps, else anything.
+uint32_t followCards(uint32_t hand, int ledSuit, int trump, bool mustTrumpWhenVoid) {
+  if (const uint32_t led = hand & suitCards(ledSuit)) return led;
+  if (mustTrumpWhenVoid && trump >= 0) {
+    if (const uint32_t trumps = hand & suitCards(trump)) return trumps;
+  }
+  return hand;
+}
+
+// Whether card a beats card b on a trick led in `ledSuit`; equal cards do not beat each other.
+bool beats(int a, int b, int ledSuit, int trump) {
+  if (trump >= 0 && (suitOf(a) == trump) != (suitOf(b) == trump)) return suitOf(a) == trump;
+  if (suitOf(a) == suitOf(b)) return a > b;
+  return suitOf(a) == ledSuit;
+}
+
+}  // namespace
 
 uint32_t handMask(const std::vector<Card>& hand) {
   uint32_t mask = 0;
@@ -11,44 +44,84 @@ uint32_t handMask(const std::vector<Card>& hand) {
   return mask;
 }
 
-std::vector<PlayOption> PlayRules::options(const SeatHands& hands, std::optional<Suit> trump,
-                                           std::optional<int> trumpDeclarerSeat,
-                                           bool mayDeclare) const {
-  const auto& hand = hands[seat_];
-  const auto candidates = leadCards(hand, seat_, trump, trumpDeclarerSeat, rules_);
-  const auto declarable = mayDeclare ? marriageSuitsInHand(hand) : std::vector<Suit>{};
-  const bool fourAces = rules_.fourAcesLeadBonus && mayDeclare && holdsAllAces(hand);
-  std::vector<PlayOption> out;
-  for (Card c : candidates) {
-    out.push_back({{c, std::nullopt}, fourAces && c.rank == Rank::ace ? kFourAcesBonus : 0});
-    if ((c.rank == Rank::king || c.rank == Rank::queen) &&
-        std::ranges::find(declarable, c.suit) != declarable.end()) {
-      out.push_back({{c, c.suit}, marriageScore(c.suit, goldenDeal_, rules_)});
+PlayRules::PlayRules(int seat, bool goldenDeal, Agreements rules)
+    : rules_(std::move(rules)), seat_(seat), goldenDeal_(goldenDeal) {
+  for (int s = 0; s < 4; ++s) marriageBonus_[s] = marriageScore(kSuits[s], goldenDeal_, rules_);
+}
+
+PlayRules::HandOrder PlayRules::handOrder(const SeatHands& hands) const {
+  HandOrder order;
+  for (Card c : hands[seat_]) order.codes[order.size++] = static_cast<int8_t>(c.code());
+  return order;
+}
+
+PlayRules::Options PlayRules::optionsOf(const HandOrder& order, const Masks& hands, int trump,
+                                        int trumpDeclarer, bool mayDeclare) const {
+  const uint32_t hand = hands[seat_];
+  uint32_t leads = hand;
+  // A trump declared by another seat is not led while the seat holds anything else.
+  if (rules_.forbidLeadingBorrowedTrump && trump >= 0 && trumpDeclarer >= 0 &&
+      trumpDeclarer != seat_ && (hand & ~suitCards(trump)) != 0) {
+    leads = hand & ~suitCards(trump);
+  }
+  const uint32_t declarable = mayDeclare ? marriageCards(hand) : 0;
+  const bool fourAces = rules_.fourAcesLeadBonus && mayDeclare && (hand & kAces) == kAces;
+  Options out;
+  for (int i = 0; i < order.size; ++i) {
+    const int c = order.codes[i];
+    if (!(leads >> c & 1)) continue;
+    out.list[out.size++] = {
+        static_cast<int8_t>(c), kNone,
+        static_cast<int16_t>(fourAces && rankOf(c) == kAce ? kFourAcesBonus : 0)};
+    if (declarable >> c & 1) {
+      out.list[out.size++] = {static_cast<int8_t>(c), static_cast<int8_t>(suitOf(c)),
+                              static_cast<int16_t>(marriageBonus_[suitOf(c)])};
     }
   }
   return out;
 }
 
-PlayRules::Key PlayRules::keyOf(const SeatHands& hands, std::optional<Suit> trump,
-                                std::optional<int> trumpDeclarer, bool mayDeclare) const {
+std::vector<PlayOption> PlayRules::options(const SeatHands& hands, std::optional<Suit> trump,
+                                           std::optional<int> trumpDeclarerSeat,
+                                           bool mayDeclare) const {
+  const Options options =
+      optionsOf(handOrder(hands), {handMask(hands[0]), handMask(hands[1]), handMask(hands[2])},
+                trump ? suitIndex(*trump) : kNone, trumpDeclarerSeat.value_or(kNone), mayDeclare);
+  std::vector<PlayOption> out;
+  for (int i = 0; i < options.size; ++i) {
+    const Option& o = options.list[i];
+    out.push_back({{Card::fromCode(o.card),
+                    o.declares == kNone ? std::nullopt : std::optional<Suit>(kSuits[o.declares])},
+                   o.bonus});
+  }
+  return out;
+}
+
+PlayRules::Key PlayRules::keyOf(const Masks& hands, int trump, int trumpDeclarer,
+                                bool mayDeclare) const {
   const uint64_t trumpCode =
-      trump ? static_cast<uint64_t>(suitIndex(*trump) * 4 + trumpDeclarer.value_or(3)) : 0xFF;
-  return {handMask(hands[0]) | (uint64_t{handMask(hands[1])} << 24),
-          handMask(hands[2]) | (trumpCode << 24) | (uint64_t{mayDeclare} << 32)};
+      trump >= 0 ? static_cast<uint64_t>(trump * 4 + (trumpDeclarer >= 0 ? trumpDeclarer : 3))
+                 : 0xFF;
+  return {hands[0] | (uint64_t{hands[1]} << 24),
+          hands[2] | (trumpCode << 24) | (uint64_t{mayDeclare} << 32)};
 }
 
 std::optional<int> PlayRules::claimValue(const SeatHands& hands, bool mayDeclare,
                                          std::optional<Suit> trump,
                                          std::optional<int> trumpDeclarerSeat) {
   if (hands[seat_].empty()) return std::nullopt;
+  order_ = handOrder(hands);
+  const Masks start{handMask(hands[0]), handMask(hands[1]), handMask(hands[2])};
+  const int trumpSuit = trump ? suitIndex(*trump) : kNone;
+  const int declarer = trumpDeclarerSeat.value_or(kNone);
   try {
-    SeatHands proof = hands;
+    Masks proof = start;
     proofMode_ = true;
-    const int proved = nodeValue(proof, trump, trumpDeclarerSeat, mayDeclare);
+    const int proved = nodeValue(proof, trumpSuit, declarer, mayDeclare);
     proofMode_ = false;
     if (proved == -1) return std::nullopt;
-    SeatHands work = hands;
-    const int value = nodeValue(work, trump, trumpDeclarerSeat, mayDeclare);
+    Masks work = start;
+    const int value = nodeValue(work, trumpSuit, declarer, mayDeclare);
     if (value == -1) return std::nullopt;
     return value;
   } catch (const BudgetExceeded&) {
@@ -60,15 +133,22 @@ std::optional<int> PlayRules::claimValue(const SeatHands& hands, bool mayDeclare
 std::optional<CardPlay> PlayRules::bestPlay(const SeatHands& hands, bool mayDeclare,
                                             std::optional<Suit> trump,
                                             std::optional<int> trumpDeclarerSeat) {
-  SeatHands work = hands;
+  order_ = handOrder(hands);
+  Masks work{handMask(hands[0]), handMask(hands[1]), handMask(hands[2])};
+  const int trumpSuit = trump ? suitIndex(*trump) : kNone;
+  const int declarer = trumpDeclarerSeat.value_or(kNone);
   std::optional<CardPlay> best;
   int bestValue = -1;
   try {
-    for (const auto& option : options(work, trump, trumpDeclarerSeat, mayDeclare)) {
-      const int value = leadValue(work, trump, trumpDeclarerSeat, option);
+    const Options options = optionsOf(order_, work, trumpSuit, declarer, mayDeclare);
+    for (int i = 0; i < options.size; ++i) {
+      const Option& option = options.list[i];
+      const int value = leadValue(work, trumpSuit, declarer, option);
       if (value > bestValue) {
         bestValue = value;
-        best = option.cardPlay;
+        best = CardPlay{
+            Card::fromCode(option.card),
+            option.declares == kNone ? std::nullopt : std::optional<Suit>(kSuits[option.declares])};
       }
     }
   } catch (const BudgetExceeded&) {
@@ -77,9 +157,8 @@ std::optional<CardPlay> PlayRules::bestPlay(const SeatHands& hands, bool mayDecl
   return best;
 }
 
-int PlayRules::nodeValue(SeatHands& hands, std::optional<Suit> trump,
-                         std::optional<int> trumpDeclarer, bool mayDeclare) {
-  if (hands[seat_].empty()) return 0;
+int PlayRules::nodeValue(Masks& hands, int trump, int trumpDeclarer, bool mayDeclare) {
+  if (hands[seat_] == 0) return 0;
   const Key key = keyOf(hands, trump, trumpDeclarer, mayDeclare);
   if (proofMode_) {
     if (auto it = proofMemo_.find(key); it != proofMemo_.end()) return it->second ? 0 : -1;
@@ -89,8 +168,9 @@ int PlayRules::nodeValue(SeatHands& hands, std::optional<Suit> trump,
   }
   if (++nodesVisited_ > kNodeBudget) throw BudgetExceeded{};
   int result = -1;
-  for (const auto& option : options(hands, trump, trumpDeclarer, mayDeclare)) {
-    result = std::max(result, leadValue(hands, trump, trumpDeclarer, option));
+  const Options options = optionsOf(order_, hands, trump, trumpDeclarer, mayDeclare);
+  for (int i = 0; i < options.size; ++i) {
+    result = std::max(result, leadValue(hands, trump, trumpDeclarer, options.list[i]));
     if (proofMode_ && result != -1) break;
   }
   if (proofMode_) {
@@ -101,89 +181,71 @@ int PlayRules::nodeValue(SeatHands& hands, std::optional<Suit> trump,
   return result;
 }
 
-namespace {
-
-// Takes `card` out of `hand` and returns where it was, so it can go back to the same place: the
-// hand order decides the order of the candidates.
-size_t takeOut(std::vector<Card>& hand, Card card) {
-  const auto it = std::ranges::find(hand, card);
-  const auto index = static_cast<size_t>(it - hand.begin());
-  hand.erase(it);
-  return index;
-}
-void putBack(std::vector<Card>& hand, Card card, size_t index) {
-  hand.insert(hand.begin() + static_cast<std::ptrdiff_t>(index), card);
-}
-
-}  // namespace
-
-int PlayRules::leadValue(SeatHands& hands, std::optional<Suit> trump,
-                         std::optional<int> trumpDeclarer, const PlayOption& candidate) {
-  const Card lead = candidate.cardPlay.card;
-  if (candidate.cardPlay.declareMarriage) {
-    trump = candidate.cardPlay.declareMarriage;
+int PlayRules::leadValue(Masks& hands, int trump, int trumpDeclarer, const Option& candidate) {
+  const int lead = candidate.card;
+  if (candidate.declares != kNone) {
+    trump = candidate.declares;
     trumpDeclarer = seat_;
   }
   const int first = (seat_ + 1) % 3;
   const int second = (seat_ + 2) % 3;
-  const size_t leadIndex = takeOut(hands[seat_], lead);
+  const int ledSuit = suitOf(lead);
+  // Every card still held or on the trick; the lead stays in it once it leaves the hand.
+  const uint32_t inPlay = hands[0] | hands[1] | hands[2];
+  hands[seat_] &= ~(1u << lead);
 
-  Trick trick{seat_, trump, {{seat_, lead}}};
-  trick.plays.reserve(3);
-  std::vector<std::pair<Card, Card>> defences;
-  for (Card reply : distinctReplies(followCards(hands[first], trick, rules_), hands, trick)) {
-    trick.addPlay(first, reply);
-    for (Card last : distinctReplies(followCards(hands[second], trick, rules_), hands, trick)) {
-      trick.addPlay(second, last);
-      const bool won = trick.winningPlay()->seat == seat_;
-      trick.plays.pop_back();
-      if (!won) {
-        putBack(hands[seat_], lead, leadIndex);
+  std::array<int16_t, 24 * 24> defences;  // reply x 24 + last reply
+  int defenceCount = 0;
+  const uint32_t replies =
+      distinctReplies(followCards(hands[first], ledSuit, trump, rules_.mustTrumpWhenVoid), inPlay);
+  const uint32_t lastReplies =
+      distinctReplies(followCards(hands[second], ledSuit, trump, rules_.mustTrumpWhenVoid), inPlay);
+  for (uint32_t r = replies; r != 0; r &= r - 1) {
+    const int reply = std::countr_zero(r);
+    const bool replyWins = beats(reply, lead, ledSuit, trump);
+    for (uint32_t l = lastReplies; l != 0; l &= l - 1) {
+      const int last = std::countr_zero(l);
+      const int best = replyWins ? reply : lead;
+      if (replyWins || beats(last, best, ledSuit, trump)) {
+        hands[seat_] |= 1u << lead;
         return -1;
       }
-      defences.emplace_back(reply, last);
+      defences[defenceCount++] = static_cast<int16_t>(reply * 24 + last);
     }
-    trick.plays.pop_back();
   }
 
   int smallest = 1 << 30;
-  for (const auto& [reply, last] : defences) {
-    const size_t i1 = takeOut(hands[first], reply);
-    const size_t i2 = takeOut(hands[second], last);
+  for (int i = 0; i < defenceCount; ++i) {
+    const uint32_t reply = 1u << (defences[i] / 24);
+    const uint32_t last = 1u << (defences[i] % 24);
+    hands[first] &= ~reply;
+    hands[second] &= ~last;
     const int value = nodeValue(hands, trump, trumpDeclarer, true);
-    putBack(hands[second], last, i2);
-    putBack(hands[first], reply, i1);
+    hands[second] |= last;
+    hands[first] |= reply;
     if (value == -1) {
-      putBack(hands[seat_], lead, leadIndex);
+      hands[seat_] |= 1u << lead;
       return -1;
     }
     smallest = std::min(smallest, value);
   }
-  putBack(hands[seat_], lead, leadIndex);
+  hands[seat_] |= 1u << lead;
   return smallest + candidate.bonus;
 }
 
-std::vector<Card> PlayRules::distinctReplies(std::vector<Card> candidates, const SeatHands& hands,
-                                             const Trick& trick) const {
-  if (candidates.size() < 2) return candidates;
-  std::ranges::sort(candidates, [](Card a, Card b) { return a.code() < b.code(); });
-  // Two cards of a suit with nothing between them that anyone still holds (outside the candidates)
-  // or that lies on the trick win and lose the same tricks, so only the lower is tried.
-  uint32_t blockers = handMask(hands[0]) | handMask(hands[1]) | handMask(hands[2]);
-  for (const auto& p : trick.plays) blockers |= 1u << p.card.code();
-  blockers &= ~handMask(candidates);
-  auto separated = [&](Card lower, Card higher) {
-    // Codes strictly between two cards of one suit are the ranks between them in that suit.
-    const uint32_t between = ((1u << higher.code()) - 1) & ~((2u << lower.code()) - 1);
-    return (blockers & between) != 0;
-  };
-  std::vector<Card> kept{candidates.front()};
-  for (size_t i = 1; i < candidates.size(); ++i) {
-    const Card prev = candidates[i - 1];
-    const Card c = candidates[i];
-    if (c.suit != prev.suit || separated(prev, c)) {
-      kept.push_back(c);
-    }
+uint32_t PlayRules::distinctReplies(uint32_t candidates, uint32_t inPlay) {
+  if ((candidates & (candidates - 1)) == 0) return candidates;  // fewer than two
+  // Two cards of a suit with nothing between them that anyone still holds (outside the
+  // candidates) or that lies on the trick win and lose the same tricks, so only the lower is
+  // tried.
+  const uint32_t blockers = inPlay & ~candidates;
+  int previous = std::countr_zero(candidates);
+  uint32_t kept = 1u << previous;
+  for (uint32_t rest = candidates & (candidates - 1); rest != 0; rest &= rest - 1) {
+    const int c = std::countr_zero(rest);
+    const uint32_t between = ((1u << c) - 1) & ~((2u << previous) - 1);
+    if (suitOf(c) != suitOf(previous) || (blockers & between) != 0) kept |= 1u << c;
+    previous = c;
   }
   return kept;
 }

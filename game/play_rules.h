@@ -30,8 +30,7 @@ class PlayRules {
  public:
   static constexpr int kNodeBudget = 3000;
 
-  PlayRules(int seat, bool goldenDeal, Agreements rules)
-      : rules_(std::move(rules)), seat_(seat), goldenDeal_(goldenDeal) {}
+  PlayRules(int seat, bool goldenDeal, Agreements rules);
 
   // The bonus total of a proved claim; none when it is not proved or the budget runs out.
   std::optional<int> claimValue(const SeatHands& hands, bool mayDeclare, std::optional<Suit> trump,
@@ -63,20 +62,42 @@ class PlayRules {
   };
   struct BudgetExceeded {};
 
-  Key keyOf(const SeatHands& hands, std::optional<Suit> trump, std::optional<int> trumpDeclarer,
-            bool mayDeclare) const;
-  int nodeValue(SeatHands& hands, std::optional<Suit> trump, std::optional<int> trumpDeclarer,
-                bool mayDeclare);
-  int leadValue(SeatHands& hands, std::optional<Suit> trump, std::optional<int> trumpDeclarer,
-                const PlayOption& candidate);
-  std::vector<Card> distinctReplies(std::vector<Card> candidates, const SeatHands& hands,
-                                    const Trick& trick) const;
+  // Inside the search a hand is one mask of card codes, and the trump and its declarer are ints
+  // (kNone for none); the solver's own hand keeps the order it had when the search was asked.
+  static constexpr int kNone = -1;
+  using Masks = std::array<uint32_t, 3>;
+  struct Option {
+    int8_t card = 0;
+    int8_t declares = kNone;  // the suit of the marriage declared with the lead
+    int16_t bonus = 0;
+  };
+  struct Options {
+    std::array<Option, 32> list;
+    int size = 0;
+  };
+
+  struct HandOrder {
+    std::array<int8_t, 24> codes{};
+    int size = 0;
+  };
+
+  HandOrder handOrder(const SeatHands& hands) const;
+  Options optionsOf(const HandOrder& order, const Masks& hands, int trump, int trumpDeclarer,
+                    bool mayDeclare) const;
+  Key keyOf(const Masks& hands, int trump, int trumpDeclarer, bool mayDeclare) const;
+  int nodeValue(Masks& hands, int trump, int trumpDeclarer, bool mayDeclare);
+  int leadValue(Masks& hands, int trump, int trumpDeclarer, const Option& candidate);
+  // The replies worth trying among `candidates`: of cards that nothing else still in play lies
+  // between, only the lowest.
+  static uint32_t distinctReplies(uint32_t candidates, uint32_t inPlay);
 
   Agreements rules_;
   int seat_;
   bool goldenDeal_;
   int nodesVisited_ = 0;
   bool proofMode_ = false;
+  HandOrder order_;  // the solver's cards in the order of the hand the search was asked with
+  std::array<int, 4> marriageBonus_{};  // by suit index
   std::unordered_map<Key, int, KeyHash> valueMemo_;
   std::unordered_map<Key, bool, KeyHash> proofMemo_;
 };

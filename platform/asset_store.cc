@@ -24,11 +24,15 @@ std::optional<std::filesystem::path> fileOf(const std::filesystem::path& root,
 
 }  // namespace
 
-std::vector<std::uint8_t> AssetStore::load(const std::string& assetPath) const {
+std::filesystem::path AssetStore::file(const std::string& assetPath) const {
   const auto file = fileOf(root_, assetPath);
   std::error_code ec;
   if (!file || !std::filesystem::is_regular_file(*file, ec)) throw AssetNotFoundError(assetPath);
-  std::ifstream in(*file, std::ios::binary);
+  return *file;
+}
+
+std::vector<std::uint8_t> AssetStore::load(const std::string& assetPath) const {
+  std::ifstream in(file(assetPath), std::ios::binary);
   if (!in) {
     throw std::runtime_error("cannot read asset " + assetPath + ": " + std::strerror(errno));
   }

@@ -24,6 +24,9 @@ class AssetStore {
   // Throws AssetNotFoundError for an asset that does not exist (or a path that names none),
   // std::runtime_error when an existing one cannot be read.
   std::vector<std::uint8_t> load(const std::string& assetPath) const;
+  // The file of an existing asset, for libraries that open files themselves. Throws
+  // AssetNotFoundError as load() does.
+  std::filesystem::path file(const std::string& assetPath) const;
 
   const std::filesystem::path& root() const { return root_; }
 

@@ -31,6 +31,8 @@ TEST_F(AssetStoreTest, LoadsBytesAndTellsAMissingAssetFromOtherFailures) {
   EXPECT_EQ(loadModelAsset(store, "assets/models/world.bin"), std::nullopt);
   EXPECT_THROW(store.load("assets/models/world.bin"), AssetNotFoundError);
   EXPECT_THROW(store.load("assets/models"), AssetNotFoundError) << "a directory is no asset";
+  EXPECT_EQ(store.file("assets/models/hand.bin"), root / "assets" / "models" / "hand.bin");
+  EXPECT_THROW(store.file("assets/models/world.bin"), AssetNotFoundError);
 
   if (::geteuid() != 0) {  // root reads every file
     fs::permissions(root / "assets" / "models" / "hand.bin", fs::perms::none);

@@ -1,5 +1,8 @@
 #include "players/deliberate_search.h"
 
+#include <bit>
+#include <cstdint>
+
 #include "base/errors.h"
 #include "players/hand_estimate.h"
 
@@ -8,14 +11,42 @@ namespace {
 
 constexpr int kInitialAlpha = -2147478647;
 constexpr int kInitialBest = -2147478648;
-constexpr int kQueen = 2;
-constexpr int kKing = 3;
 constexpr int kAce = 5;
+
+// Inside the search a hand is one mask of card codes (suit x 6 + rank): its moves come out in suit
+// order and by rank within a suit, as the bits go up.
+using CardMask = std::uint32_t;
+
+struct CodeTables {
+  std::array<std::int8_t, 24> suit{};
+  std::array<std::int8_t, 24> rank{};
+  std::array<std::int8_t, 24> points{};
+  std::array<std::int8_t, 24> rootIndex{};  // suit + 4 x rank
+};
+constexpr CodeTables kCodes = [] {
+  CodeTables t;
+  for (int c = 0; c < 24; ++c) {
+    t.suit[c] = static_cast<std::int8_t>(c / 6);
+    t.rank[c] = static_cast<std::int8_t>(c % 6);
+    t.points[c] = static_cast<std::int8_t>(kRankPointsByOrder[c % 6]);
+    t.rootIndex[c] = static_cast<std::int8_t>(c / 6 + 4 * (c % 6));
+  }
+  return t;
+}();
+
+constexpr CardMask suitCards(int suit) { return 63u << (suit * 6); }
+constexpr CardMask kAces = 1u << 5 | 1u << 11 | 1u << 17 | 1u << 23;
+constexpr CardMask kQueens = 1u << 2 | 1u << 8 | 1u << 14 | 1u << 20;
+
+// The kings and queens of the suits whose king and queen are both in the hand.
+constexpr CardMask marriageCards(CardMask hand) {
+  const CardMask queens = hand & (hand >> 1) & kQueens;
+  return queens | queens << 1;
+}
 
 int highestRank(int mask) {
   if (mask == 0) throw StateError("mask has no set bits");
-  for (int r = 5;; --r)
-    if (mask & (1 << r)) return r;
+  return std::bit_width(static_cast<unsigned>(mask)) - 1;
 }
 
 int roundToFive(int v) {
@@ -34,6 +65,27 @@ bool nextCombination(std::vector<int>& c, int n) {
   return true;
 }
 
+// Whether card c takes the trick from card w, the best so far: a trump over a non-trump, or a
+// higher card of the same suit.
+[[gnu::always_inline]] inline bool takesTrick(int c, int w, int trump) {
+  const int cs = kCodes.suit[c];
+  const int ws = kCodes.suit[w];
+  return (cs != ws && cs == trump) || (cs == ws && c > w);
+}
+
+// The seat among leader, second and third whose card takes the trick.
+[[gnu::always_inline]] inline int trickWinner(int leader, const std::array<int, 3>& cards,
+                                              int trump) {
+  const int second = leader == 2 ? 0 : leader + 1;
+  const int third = second == 2 ? 0 : second + 1;
+  const int afterSecond = takesTrick(cards[second], cards[leader], trump) ? second : leader;
+  return takesTrick(cards[third], cards[afterSecond], trump) ? third : afterSecond;
+}
+
+[[gnu::always_inline]] inline int trickPoints(const std::array<int, 3>& cards) {
+  return kCodes.points[cards[0]] + kCodes.points[cards[1]] + kCodes.points[cards[2]];
+}
+
 }  // namespace
 
 DeliberateSearch::DeliberateSearch(int seat, int declarerSeat, int contract, int playStyle,
@@ -46,7 +98,37 @@ DeliberateSearch::DeliberateSearch(int seat, int declarerSeat, int contract, int
       fourAcesLeadBonus_(rules.fourAcesLeadBonus),
       mustTrumpWhenVoid_(rules.mustTrumpWhenVoid),
       trumpsFromFirstMoveEnabled_(rules.trumpsFromFirstMoveEnabled),
-      roundDeclarerOwnGame_(rules.roundDeclarerOwnGame) {}
+      roundDeclarerOwnGame_(rules.roundDeclarerOwnGame) {
+  // Given whether the contract is made, every seat's score is linear in the three point totals;
+  // the table holds its constant and coefficients so a leaf costs a few multiply-adds.
+  for (int made = 0; made < 2; ++made) {
+    for (int s = 0; s < 3; ++s) {
+      const int e = (s + 1) % 3;
+      const int f = (s + 2) % 3;
+      Linear& l = scores_[made][s];
+      l.weights = {0, 0, 0};
+      l.weights[s] = 1;
+      const bool declarer = s == declarerSeat_;
+      if (s == seat_ && declarer && playStyle_ != 2) {
+        l.constant = made ? 4000 : 0;
+      } else if (s == seat_ && !declarer && playStyle_ == 0) {
+        l.constant = 0;
+      } else if (s == seat_ && !declarer && playStyle_ == 1) {
+        l.constant = made ? 0 : 4000;
+      } else if (s == seat_ && !declarer) {
+        const int o = e == declarerSeat_ ? f : e;
+        l.constant = made ? 0 : 4000;
+        l.weights[o] -= 4;
+      } else if (declarer) {
+        l.constant = made ? 4000 : 0;
+        l.weights[e] -= 4;
+        l.weights[f] -= 4;
+      } else {
+        l.constant = made ? 0 : 1000;
+      }
+    }
+  }
+}
 
 DeliberateSearch DeliberateSearch::forContext(const PlayContext& c, int playStyle) {
   return DeliberateSearch(c.seat, c.declarerSeat, static_cast<int>(c.contract), playStyle, c.rules);
@@ -80,21 +162,27 @@ SolverCard DeliberateSearch::bestCard(const CardBelief& b, int leader, const Tri
   rootTried_ = {};
   worldsSearched_ = 0;
 
+  std::array<int, 3> cards{kNoCard, kNoCard, kNoCard};
+  for (int s = 0; s < 3; ++s)
+    if (trickCards[s]) cards[s] = trickCards[s]->suit * 6 + trickCards[s]->rank;
   const int d = cardsInMask(b.held[seat_][0]) + cardsInMask(b.held[seat_][1]) +
                 cardsInMask(b.held[seat_][2]) + cardsInMask(b.held[seat_][3]);
   do {
-    hands_ = b.held;
+    for (int s = 0; s < 3; ++s) {
+      hands_[s] = 0;
+      for (int j = 0; j < 4; ++j) hands_[s] |= static_cast<CardMask>(b.held[s][j]) << (6 * j);
+    }
     size_t next = 0;
     for (int i = 0; i < poolSize_; ++i) {
       const bool toNext = next < combination_.size() && combination_[next] == i;
       if (toNext) ++next;
       const SolverCard& card = poolCards_[i];
-      hands_[toNext ? nextSeat_ : otherSeat_][card.suit] |= 1 << card.rank;
+      hands_[toNext ? nextSeat_ : otherSeat_] |= 1u << (card.suit * 6 + card.rank);
     }
-    trickCards_ = trickCards;
+    trick_ = cards;
     points_ = trickPoints;
-    trump_ = trump;
-    trumpDeclarer_ = trumpDeclarer;
+    trump_ = trump.value_or(kNoSuit);
+    trumpDeclarer_ = trumpDeclarer.value_or(kNoSeat);
     Totals alphas{kInitialAlpha, kInitialAlpha, kInitialAlpha};
     search(leader, seat_, alphas, d, true);
     ++worldsSearched_;
@@ -116,135 +204,250 @@ SolverCard DeliberateSearch::bestCard(const CardBelief& b, int leader, const Tri
   return *best;
 }
 
-DeliberateSearch::Totals DeliberateSearch::search(int L, int a, Totals& A, int d, bool isRoot) {
-  const int savedAlpha = A[a];
-  const std::optional<int> savedTrump = trump_;
-  const std::optional<int> savedDeclarer = trumpDeclarer_;
-  const TrickCards savedTrick = trickCards_;
-  const Totals savedPoints = points_;
-
-  if (d == 1) {
-    for (int i = 0; i < 3; ++i) {
-      const int s = (a + i) % 3;
-      const auto& hand = hands_[s];
-      int suit = 0;
-      while (suit < 4 && hand[suit] == 0) ++suit;
-      if (suit == 4) throw StateError("expected exactly one card remaining");
-      trickCards_[s] = SolverCard{highestRank(hand[suit]), suit};
-    }
-    finishTrick(L);
-    const Totals result = points_;
-    trickCards_ = savedTrick;
-    points_ = savedPoints;
-    return result;
-  }
-
-  auto& hand = hands_[a];
-  if (hand[0] == 0 && hand[1] == 0 && hand[2] == 0 && hand[3] == 0) return points_;
-
-  const bool leads = a == L;
-  std::optional<int> forbidden;
-  if (leads && forbidLeadingBorrowedTrump_ && trump_ && trumpDeclarer_ && *trumpDeclarer_ != a &&
-      cardsInMask(hand[*trump_]) < d) {
-    forbidden = trump_;
-  }
-  std::optional<int> required;
-  if (!leads) {
-    const int leadSuit = trickCards_[L]->suit;
-    if (hand[leadSuit] != 0) {
-      required = leadSuit;
-    } else if (mustTrumpWhenVoid_ && trump_ && hand[*trump_] != 0) {
-      required = trump_;
-    }
-  }
-  const bool allAces = (hand[0] & hand[1] & hand[2] & hand[3] & (1 << kAce)) != 0;
-  const bool mayDeclare = trumpsFromFirstMoveEnabled_ || d < 8;
-
-  int best = kInitialBest;
-  std::optional<Totals> bestResult;
-  for (int j = 0; j < 4; ++j) {
-    if (hand[j] == 0 || (required && *required != j) || (forbidden && *forbidden == j)) continue;
-    for (int r = 0; r < 6; ++r) {
-      if (!(hand[j] & (1 << r))) continue;
-      trickCards_[a] = SolverCard{r, j};
-      if (leads && mayDeclare) {
-        if (fourAcesLeadBonus_ && r == kAce && allAces) points_[a] += 200;
-        if ((r == kKing || r == kQueen) && (hand[j] & (1 << kKing)) && (hand[j] & (1 << kQueen))) {
-          trump_ = j;
-          trumpDeclarer_ = a;
-          points_[a] += kMarriageValuesBySuit[j];
-        }
-      }
-      hand[j] &= ~(1 << r);
-      Totals result;
-      if ((a + 1) % 3 == L) {
-        const int w = finishTrick(L);
-        result = search(w, w, A, d - 1, false);
-      } else {
-        result = search(L, (a + 1) % 3, A, d, false);
-      }
-      const int score = leafScore(result, a);
-      if (isRoot) {
-        rootTotals_[j + 4 * r] += score;
-        rootTried_[j + 4 * r] = true;
-      }
-      hand[j] |= 1 << r;
-      trickCards_ = savedTrick;
-      points_ = savedPoints;
-      trump_ = savedTrump;
-      trumpDeclarer_ = savedDeclarer;
-      if (!isRoot && score > A[a]) A[a] = score;
-      if (score > best) {
-        best = score;
-        bestResult = result;
-      }
-      const int p = (a + 2) % 3;
-      if (leafScore(result, p) <= A[p]) {
-        A[a] = savedAlpha;
-        return *bestResult;
-      }
-    }
-  }
-  A[a] = savedAlpha;
-  return bestResult ? *bestResult : points_;
+[[gnu::always_inline]] inline bool DeliberateSearch::contractMade(const Totals& P) const {
+  const int D = P[declarerSeat_];
+  return (roundDeclarerOwnGame_ ? roundToFive(D) : D) >= contract_;
 }
 
-int DeliberateSearch::finishTrick(int L) {
-  int winner = L;
-  for (int i = 1; i < 3; ++i) {
-    const int s = (L + i) % 3;
-    const SolverCard& c = *trickCards_[s];
-    const SolverCard& w = *trickCards_[winner];
-    const bool trumps = c.suit != w.suit && trump_ && c.suit == *trump_;
-    if (trumps || (c.suit == w.suit && c.rank > w.rank)) winner = s;
-  }
-  for (int s = 0; s < 3; ++s) points_[winner] += kRankPointsByOrder[trickCards_[s]->rank];
+[[gnu::always_inline]] inline int DeliberateSearch::scoreOf(const Totals& P, int s,
+                                                            bool made) const {
+  const Linear& l = scores_[made][s];
+  return l.constant + l.weights[0] * P[0] + l.weights[1] * P[1] + l.weights[2] * P[2];
+}
+
+[[gnu::always_inline]] inline int DeliberateSearch::finishTrickInline(int L) {
+  const int winner = trickWinner(L, trick_, trump_);
+  points_[winner] += trickPoints(trick_);
   return winner;
 }
 
-int DeliberateSearch::leafScore(const Totals& P, int s) const {
-  int D = P[declarerSeat_];
-  if (roundDeclarerOwnGame_) D = roundToFive(D);
-  const bool made = D >= contract_;
-  const int e = (s + 1) % 3;
-  const int f = (s + 2) % 3;
-  const bool declarer = s == declarerSeat_;
-  if (s == seat_) {
-    if (declarer && playStyle_ != 2) return made ? P[s] + 4000 : P[s];
-    if (!declarer) {
-      const int o = e == declarerSeat_ ? f : e;
-      switch (playStyle_) {
-        case 0:
-          return P[s];
-        case 1:
-          return made ? P[s] : P[s] + 4000;
-        default:
-          return 4 * ((made ? 0 : 1000) - P[o]) + P[s];
-      }
+// One card in every hand: each seat from the mover on plays the highest card of its first suit.
+[[gnu::always_inline]] inline DeliberateSearch::Totals DeliberateSearch::lastTrick(int L,
+                                                                                   int a) const {
+  std::array<int, 3> cards = trick_;
+  for (int i = 0; i < 3; ++i) {
+    const int s = a + i >= 3 ? a + i - 3 : a + i;
+    const CardMask hand = hands_[s];
+    if (hand == 0) throw StateError("expected exactly one card remaining");
+    const int lowest = std::countr_zero(hand);
+    if ((hand & (hand - 1)) == 0) {
+      cards[s] = lowest;
+    } else {
+      const int suit = kCodes.suit[lowest];
+      cards[s] = suit * 6 + highestRank(static_cast<int>(hand >> (6 * suit) & 63));
     }
   }
-  if (declarer) return 4 * ((made ? 1000 : 0) - P[e] - P[f]) + P[s];
-  return (made ? 0 : 1000) + P[s];
+  Totals result = points_;
+  result[trickWinner(L, cards, trump_)] += trickPoints(cards);
+  return result;
+}
+
+DeliberateSearch::Totals DeliberateSearch::search(int L, int a, Totals& A, int d, bool isRoot) {
+  if (d == 1) return lastTrick(L, a);
+  const int place = (a - L + 3) % 3;
+  if (isRoot) {
+    return place == 0   ? searchFrom<true, 0>(L, a, A, d)
+           : place == 1 ? searchFrom<true, 1>(L, a, A, d)
+                        : searchFrom<true, 2>(L, a, A, d);
+  }
+  return place == 0   ? searchFrom<false, 0>(L, a, A, d)
+         : place == 1 ? searchFrom<false, 1>(L, a, A, d)
+                      : searchFrom<false, 2>(L, a, A, d);
+}
+
+// Every line restores what it changed before it returns: the hands, the trick, the points and
+// the trump are as they were when the line began, so a move undoes only its own changes. `place`
+// is the mover's place in the trick (0 leads); the last trick is played out without a search.
+template <bool isRoot, int place>
+DeliberateSearch::Totals DeliberateSearch::searchFrom(int L, int a, Totals& A, int d) {
+  CardMask& hand = hands_[a];
+  if (hand == 0) return points_;
+
+  CardMask playable = hand;
+  bool declares = false;
+  if constexpr (place == 0) {
+    if (forbidLeadingBorrowedTrump_ && trump_ != kNoSuit && trumpDeclarer_ != kNoSeat &&
+        trumpDeclarer_ != a && cardsInSuitMask(static_cast<int>(hand >> (6 * trump_) & 63)) < d) {
+      playable &= ~suitCards(trump_);
+    }
+    declares = trumpsFromFirstMoveEnabled_ || d < 8;
+  } else {
+    const CardMask led = hand & suitCards(kCodes.suit[trick_[L]]);
+    if (led != 0) {
+      playable = led;
+    } else if (mustTrumpWhenVoid_ && trump_ != kNoSuit && (hand & suitCards(trump_)) != 0) {
+      playable = hand & suitCards(trump_);
+    }
+  }
+  const bool fourAces = declares && fourAcesLeadBonus_ && (hand & kAces) == kAces;
+  const CardMask marriages = declares ? marriageCards(hand) : 0;
+  const CardMask full = hand;
+  const int savedAlpha = A[a];
+  const Totals savedPoints = points_;
+  const int savedTrump = trump_;
+  const int savedDeclarer = trumpDeclarer_;
+  const int savedCard = trick_[a];
+  const int next = a == 2 ? 0 : a + 1;
+  const int previous = a == 0 ? 2 : a - 1;
+
+  int best = kInitialBest;
+  Totals bestResult = points_;
+  for (CardMask rest = playable; rest != 0; rest &= rest - 1) {
+    const int code = std::countr_zero(rest);
+    trick_[a] = code;
+    if constexpr (place == 0) {
+      if (fourAces && kCodes.rank[code] == kAce) points_[a] += 200;
+      if (marriages >> code & 1) {
+        trump_ = kCodes.suit[code];
+        trumpDeclarer_ = a;
+        points_[a] += kMarriageValuesBySuit[kCodes.suit[code]];
+      }
+    }
+    hand = full & ~(1u << code);
+    Totals result;
+    if constexpr (place == 2) {
+      const int w = finishTrickInline(L);
+      result = d == 2   ? lastTrick(w, w)
+               : d == 3 ? lastTwoTricks(w, A)
+                        : searchFrom<false, 0>(w, w, A, d - 1);
+    } else {
+      result = searchFrom<false, place + 1>(L, next, A, d);
+    }
+    const bool made = contractMade(result);
+    const int score = scoreOf(result, a, made);
+    if constexpr (isRoot) {
+      rootTotals_[kCodes.rootIndex[code]] += score;
+      rootTried_[kCodes.rootIndex[code]] = true;
+    }
+    hand = full;
+    trick_[a] = savedCard;
+    points_ = savedPoints;
+    trump_ = savedTrump;
+    trumpDeclarer_ = savedDeclarer;
+    if (!isRoot && score > A[a]) A[a] = score;
+    if (score > best) {
+      best = score;
+      bestResult = result;
+    }
+    if (scoreOf(result, previous, made) <= A[previous]) {
+      A[a] = savedAlpha;
+      return bestResult;
+    }
+  }
+  A[a] = savedAlpha;
+  return bestResult;
+}
+
+// The search from the first lead of the last two tricks, the same lines in the same order with the
+// same cut-offs, but with the whole position in local variables: most lines end here. The
+// alphas are only read: every raise below this lead is put back before it returns.
+DeliberateSearch::Totals DeliberateSearch::lastTwoTricks(int L, const Totals& A) const {
+  const int s1 = L == 2 ? 0 : L + 1;
+  const int s2 = s1 == 2 ? 0 : s1 + 1;
+  const CardMask h0 = hands_[L];
+  const CardMask h1 = hands_[s1];
+  const CardMask h2 = hands_[s2];
+  if (h0 == 0) return points_;
+
+  CardMask leads = h0;
+  if (forbidLeadingBorrowedTrump_ && trump_ != kNoSuit && trumpDeclarer_ != kNoSeat &&
+      trumpDeclarer_ != L && cardsInSuitMask(static_cast<int>(h0 >> (6 * trump_) & 63)) < 2) {
+    leads &= ~suitCards(trump_);
+  }
+  const bool fourAces = fourAcesLeadBonus_ && (h0 & kAces) == kAces;
+  const CardMask marriages = marriageCards(h0);
+  const auto follow = [this](CardMask hand, int led, int trump) {
+    if (const CardMask same = hand & suitCards(led)) return same;
+    if (mustTrumpWhenVoid_ && trump != kNoSuit && (hand & suitCards(trump)) != 0)
+      return hand & suitCards(trump);
+    return hand;
+  };
+  // The last trick: each seat plays the highest card of its first suit.
+  const auto lastCard = [](CardMask hand) {
+    if (hand == 0) throw StateError("expected exactly one card remaining");
+    const int lowest = std::countr_zero(hand);
+    if ((hand & (hand - 1)) == 0) return lowest;
+    const int suit = kCodes.suit[lowest];
+    return suit * 6 + highestRank(static_cast<int>(hand >> (6 * suit) & 63));
+  };
+
+  int alpha0 = A[L];
+  int best0 = kInitialBest;
+  Totals result0 = points_;
+  for (CardMask rest0 = leads; rest0 != 0; rest0 &= rest0 - 1) {
+    const int c0 = std::countr_zero(rest0);
+    Totals points = points_;
+    int trump = trump_;
+    if (fourAces && kCodes.rank[c0] == kAce) points[L] += 200;
+    if (marriages >> c0 & 1) {
+      trump = kCodes.suit[c0];
+      points[L] += kMarriageValuesBySuit[kCodes.suit[c0]];
+    }
+    const int led = kCodes.suit[c0];
+
+    Totals result1 = points;
+    if (h1 != 0) {
+      // Played out only when a line reaches the last trick, as a hand may lack its last card.
+      const int last0 = h2 != 0 ? lastCard(h0 & ~(1u << c0)) : kNoCard;
+      int alpha1 = A[s1];
+      int best1 = kInitialBest;
+      for (CardMask rest1 = follow(h1, led, trump); rest1 != 0; rest1 &= rest1 - 1) {
+        const int c1 = std::countr_zero(rest1);
+        const int last1 = h2 != 0 ? lastCard(h1 & ~(1u << c1)) : kNoCard;
+        const bool secondTakes = takesTrick(c1, c0, trump);
+        const int pointsSoFar = kCodes.points[c0] + kCodes.points[c1];
+
+        Totals result2 = points;
+        if (h2 != 0) {
+          int best2 = kInitialBest;
+          for (CardMask rest2 = follow(h2, led, trump); rest2 != 0; rest2 &= rest2 - 1) {
+            const int c2 = std::countr_zero(rest2);
+            const int last2 = lastCard(h2 & ~(1u << c2));
+            Totals line = points;
+            const int w = takesTrick(c2, secondTakes ? c1 : c0, trump) ? s2 : secondTakes ? s1 : L;
+            line[w] += pointsSoFar + kCodes.points[c2];
+            std::array<int, 3> cards{};
+            cards[L] = last0;
+            cards[s1] = last1;
+            cards[s2] = last2;
+            line[trickWinner(w, cards, trump)] +=
+                kCodes.points[last0] + kCodes.points[last1] + kCodes.points[last2];
+
+            const bool made = contractMade(line);
+            const int score = scoreOf(line, s2, made);
+            if (score > best2) {
+              best2 = score;
+              result2 = line;
+            }
+            if (scoreOf(line, s1, made) <= alpha1) break;
+          }
+        }
+        const bool made = contractMade(result2);
+        const int score = scoreOf(result2, s1, made);
+        if (score > alpha1) alpha1 = score;
+        if (score > best1) {
+          best1 = score;
+          result1 = result2;
+        }
+        if (scoreOf(result2, L, made) <= alpha0) break;
+      }
+    }
+    const bool made = contractMade(result1);
+    const int score = scoreOf(result1, L, made);
+    if (score > alpha0) alpha0 = score;
+    if (score > best0) {
+      best0 = score;
+      result0 = result1;
+    }
+    if (scoreOf(result1, s2, made) <= A[s2]) break;
+  }
+  return result0;
+}
+
+int DeliberateSearch::finishTrick(int L) { return finishTrickInline(L); }
+
+int DeliberateSearch::leafScore(const Totals& P, int s) const {
+  return scoreOf(P, s, contractMade(P));
 }
 
 }  // namespace vellisar

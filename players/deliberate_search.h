@@ -1,5 +1,6 @@
 #pragma once
 #include <array>
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -37,6 +38,7 @@ class DeliberateSearch {
 
   // The final points of the best line from here; cardsPerHand is the mover's hand size.
   Totals search(int leader, int mover, Totals& alphas, int cardsPerHand, bool isRoot);
+  // Adds the trick on the table to its winner's points.
   int finishTrick(int leader);
   int leafScore(const Totals& points, int s) const;
 
@@ -56,7 +58,26 @@ class DeliberateSearch {
   bool trumpsFromFirstMoveEnabled_;
   bool roundDeclarerOwnGame_;
 
-  std::array<std::array<int, 4>, 3> hands_{};
+  static constexpr int kNoCard = -1;
+  static constexpr int kNoSuit = -1;
+  static constexpr int kNoSeat = -1;
+
+  // A seat's score given whether the contract is made: constant + weights . points.
+  struct Linear {
+    int constant = 0;
+    std::array<int, 3> weights{};
+  };
+
+  template <bool isRoot, int place>
+  Totals searchFrom(int leader, int mover, Totals& alphas, int cardsPerHand);
+  Totals lastTrick(int leader, int mover) const;
+  Totals lastTwoTricks(int leader, const Totals& alphas) const;
+  int finishTrickInline(int leader);
+  bool contractMade(const Totals& points) const;
+  int scoreOf(const Totals& points, int s, bool made) const;
+
+  std::array<std::array<Linear, 3>, 2> scores_{};
+  std::array<std::uint32_t, 3> hands_{};  // by seat: bit suit x 6 + rank for every card held
   std::vector<SolverCard> poolCards_;
   std::vector<int> combination_;
   int poolSize_ = 0;
@@ -65,10 +86,10 @@ class DeliberateSearch {
   int otherSeat_ = 0;
   std::array<int, 24> rootTotals_{};
   std::array<bool, 24> rootTried_{};
-  TrickCards trickCards_{};
+  std::array<int, 3> trick_{kNoCard, kNoCard, kNoCard};  // card codes (suit x 6 + rank), by seat
   Totals points_{};
-  std::optional<int> trump_;
-  std::optional<int> trumpDeclarer_;
+  int trump_ = kNoSuit;
+  int trumpDeclarer_ = kNoSeat;
   int worldsSearched_ = 0;
 };
 

@@ -78,6 +78,8 @@ class NeuralPlayer : public SeatPlayer {
   Points bestContract(HandQuestion question);
 
   const SearchSettings& searchSettings() const { return settings_; }
+  // Tests replace the clock budget so that a search stops on its world count alone.
+  SearchSettings& searchSettings() { return settings_; }
 
  private:
   NeuralSearch& search();

@@ -1,8 +1,11 @@
 #pragma once
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 
 #include "game/agreements.h"
+#include "game/card_belief.h"
 
 namespace vellisar {
 
@@ -12,6 +15,7 @@ inline constexpr int kNone = -1;
 // Four 6-bit suit masks: bit r of entry s is the card of suit s and rank order r.
 using SuitMasks = std::array<int, 4>;
 using SeatMasks = std::array<SuitMasks, 3>;
+static_assert(sizeof(SeatMasks) == 48);
 
 // The house rules that change what the rollout may play or score.
 struct SimRules {
@@ -71,7 +75,11 @@ struct RolloutState {
   // The first seat from the leader on without a card on the trick.
   int seatToMove() const;
   int cardsLeft() const;
-  bool isOver() const { return cardsLeft() == 0; }
+  bool isOver() const {
+    std::uint64_t words[6];  // the twelve masks, two to a word
+    std::memcpy(words, hands.data(), sizeof words);
+    return (words[0] | words[1] | words[2] | words[3] | words[4] | words[5]) == 0;
+  }
   // In suit order, by rank within a suit.
   MoveList legalMoves() const;
   // The move must be one of legalMoves.
@@ -83,5 +91,164 @@ struct RolloutState {
 
   bool operator==(const RolloutState&) const = default;
 };
+
+// The moves of a rollout run millions of times a second: they are inline so that a search
+// inlines them into its own loops.
+namespace rollout_detail {
+
+inline constexpr int kMarriageValues[] = {40, 60, 80, 100};
+inline constexpr int kAce = 5;
+inline constexpr int kNextSeat[] = {1, 2, 0};
+inline constexpr int kSeatAfter[3][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}};
+// By the empty places from the leader on (bit i: place i): the first of them, the leader's when
+// none is empty.
+inline constexpr int kFirstEmptyPlace[8] = {0, 0, 1, 0, 2, 0, 1, 0};
+inline constexpr std::uint32_t kQueenOfEverySuit = 1u << 2 | 1u << 8 | 1u << 14 | 1u << 20;
+
+// The card codes of one suit.
+constexpr std::uint32_t suitCards(int suit) { return 63u << (suit * 6); }
+
+// By card code (suit x 6 + rank): divisions by six are the hottest arithmetic of a rollout.
+struct CodeTables {
+  std::array<std::int8_t, 24> suit{};
+  std::array<std::int8_t, 24> rank{};
+  std::array<std::int8_t, 24> points{};
+};
+inline constexpr CodeTables kCodes = [] {
+  constexpr int kCardPoints[] = {0, 2, 3, 4, 10, 11};
+  CodeTables t;
+  for (int c = 0; c < 24; ++c) {
+    t.suit[c] = static_cast<std::int8_t>(c / 6);
+    t.rank[c] = static_cast<std::int8_t>(c % 6);
+    t.points[c] = static_cast<std::int8_t>(kCardPoints[c % 6]);
+  }
+  return t;
+}();
+
+}  // namespace rollout_detail
+
+inline int RolloutState::seatToMove() const {
+  // Without branches: which of the three places from the leader on are empty picks the seat.
+  const int second = rollout_detail::kNextSeat[leader];
+  const int third = rollout_detail::kNextSeat[second];
+  const int empty = (trickCards[leader] == kNone) | (trickCards[second] == kNone) << 1 |
+                    (trickCards[third] == kNone) << 2;
+  return rollout_detail::kSeatAfter[leader][rollout_detail::kFirstEmptyPlace[empty]];
+}
+
+[[gnu::always_inline]] inline MoveList RolloutState::legalMoves() const {
+  using rollout_detail::suitCards;
+  const int seat = seatToMove();
+  const SuitMasks& hand = hands[seat];
+  // The hand as one mask of card codes, so that the moves come out in code order.
+  const std::uint32_t cards =
+      static_cast<std::uint32_t>(hand[0]) | static_cast<std::uint32_t>(hand[1]) << 6 |
+      static_cast<std::uint32_t>(hand[2]) << 12 | static_cast<std::uint32_t>(hand[3]) << 18;
+  const bool leading = trickCards[leader] == kNone;
+  std::uint32_t playable = cards;
+  std::uint32_t declaring = 0;
+  if (leading) {
+    if (rules.forbidLeadingBorrowedTrump && trump != kNone && seat != trumpDeclarer &&
+        (cards & ~suitCards(trump)) != 0) {
+      playable = cards & ~suitCards(trump);
+    }
+    if (rules.trumpsFromFirstMoveEnabled || tricksDone >= 1) {
+      // A held marriage's king and queen are listed only as their declaring codes.
+      const std::uint32_t queens = cards & (cards >> 1) & rollout_detail::kQueenOfEverySuit;
+      declaring = queens | queens << 1;
+    }
+  } else {
+    // Selects rather than branches: which of the three applies is as good as random.
+    const std::uint32_t led = cards & suitCards(rollout_detail::kCodes.suit[trickCards[leader]]);
+    const std::uint32_t trumps =
+        rules.mustTrumpWhenVoid && trump != kNone ? cards & suitCards(trump) : 0;
+    playable = led != 0 ? led : trumps != 0 ? trumps : cards;
+  }
+  MoveList moves;
+  int n = 0;
+  for (; playable != 0; playable &= playable - 1) {
+    const int code = std::countr_zero(playable);
+    moves.codes[n++] =
+        static_cast<std::int8_t>(code + static_cast<int>(declaring >> code & 1) * 24);
+  }
+  moves.size = n;
+  return moves;
+}
+
+[[gnu::always_inline]] inline MoveUndo RolloutState::apply(int move) {
+  const bool declaring = move >= 24;
+  const int card = declaring ? move - 24 : move;
+  const int suit = rollout_detail::kCodes.suit[card];
+  const int rank = rollout_detail::kCodes.rank[card];
+  MoveUndo u;
+  u.seat = seatToMove();
+  u.rank = rank;
+  u.suit = suit;
+  u.previousTrump = trump;
+  u.previousTrumpDeclarer = trumpDeclarer;
+  u.previousLeader = leader;
+  u.previousTrickCards = trickCards;
+
+  SuitMasks& hand = hands[u.seat];
+  if (u.seat == leader && trickCards[leader] == kNone) {
+    if (declaring) {
+      trump = suit;
+      trumpDeclarer = u.seat;
+      u.marriageAdded = rollout_detail::kMarriageValues[suit];
+    }
+    if (rules.fourAcesLeadBonus && rank == rollout_detail::kAce &&
+        (rules.trumpsFromFirstMoveEnabled || tricksDone >= 1) &&
+        (hand[0] & hand[1] & hand[2] & hand[3] & (1 << rollout_detail::kAce))) {
+      u.fourAcesAdded = 200;
+    }
+    marriagePoints[u.seat] += u.marriageAdded + u.fourAcesAdded;
+  }
+  hand[suit] &= ~(1 << rank);
+  trickCards[u.seat] = card;
+
+  if ((trickCards[0] | trickCards[1] | trickCards[2]) >= 0) {  // no place is kNone
+    u.completedTrick = true;
+    u.winner = trickWinner();
+    u.winnerPoints = rollout_detail::kCodes.points[trickCards[0]] +
+                     rollout_detail::kCodes.points[trickCards[1]] +
+                     rollout_detail::kCodes.points[trickCards[2]];
+    trickPoints[u.winner] += u.winnerPoints;
+    trickCards = {kNone, kNone, kNone};
+    leader = u.winner;
+    ++tricksDone;
+  }
+  return u;
+}
+
+inline void RolloutState::undo(const MoveUndo& u) {
+  if (u.completedTrick) {
+    trickPoints[u.winner] -= u.winnerPoints;
+    --tricksDone;
+    leader = u.previousLeader;
+  }
+  trickCards = u.previousTrickCards;
+  hands[u.seat][u.suit] |= 1 << u.rank;
+  marriagePoints[u.seat] -= u.marriageAdded + u.fourAcesAdded;
+  trump = u.previousTrump;
+  trumpDeclarer = u.previousTrumpDeclarer;
+}
+
+inline int RolloutState::trickWinner() const {
+  int best = trickCards[leader];
+  int winner = leader;
+  int s = leader;
+  for (int i = 1; i < 3; ++i) {
+    s = rollout_detail::kNextSeat[s];
+    const int c = trickCards[s];
+    const int suit = rollout_detail::kCodes.suit[c];
+    const int bestSuit = rollout_detail::kCodes.suit[best];
+    if ((suit == trump && bestSuit != trump) ||
+        (suit == bestSuit && rollout_detail::kCodes.rank[c] > rollout_detail::kCodes.rank[best])) {
+      best = c;
+      winner = s;
+    }
+  }
+  return winner;
+}
 
 }  // namespace vellisar

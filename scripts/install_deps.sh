@@ -10,6 +10,7 @@ PACKAGES=(
   libgtest-dev libgmock-dev googletest libbenchmark-dev libopenblas-dev
   xvfb xauth x11-utils dbus-x11
   fonts-dejavu-core
+  openssl
 )
 
 missing=()
