@@ -6,6 +6,7 @@
 #include "app/settings_store.h"
 #include "engine2d/game.h"
 #include "engine2d/headless_host.h"
+#include "table/felt.h"
 #include "table/table_view.h"
 #include "table/test_art.h"
 #include "testing/card_text.h"
@@ -83,6 +84,83 @@ void BM_Relayout(benchmark::State& state) {
   state.SetLabel(classic ? "classic 800 x 360" : "regular 1280 x 720");
 }
 BENCHMARK(BM_Relayout)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The table as the table game dresses it: felt under the view, named panels with badges, two
+// bubbles and a banner.
+class DressedGame : public Game {
+ public:
+  DressedGame(SettingsStore& settings, CardArtStore& art, Scheduler& scheduler)
+      : felt_(std::make_shared<FeltBackground>(settings, scheduler)),
+        view_(std::make_shared<TableView>(settings, art.faces(), art.atlas(), art.statusIcons())) {
+    add(felt_);
+    add(view_);
+  }
+  TableView& view() { return *view_; }
+  void onGameResize(Vec2 size) override {
+    felt_->setSize(size);
+    view_->setSize(size);
+    view_->relayout();
+  }
+
+ private:
+  std::shared_ptr<FeltBackground> felt_;
+  std::shared_ptr<TableView> view_;
+};
+
+struct DressedTable {
+  DressedTable(double width, double height, double ratio, const std::string& name)
+      : art(englishLocale(), ratio), settings(memory), host(width, height, ratio) {
+    art.loaded();
+    game = &host.mount<DressedGame>(settings, *art.store, host.scheduler());
+    TableView& view = game->view();
+    view.dealCards({cards("AS 9C QD KH 10S JD 9H"), cards("9S QS KC AC 10D AD QH"),
+                    cards("JS KS JC 10C 9D KD JH")},
+                   cards("QC 10H AH"));
+    for (int i = 0; i < 20; ++i) host.runFrame();
+    for (int seat = 0; seat < 3; ++seat) view.setSeatName(seat, name);
+    view.updateSeatPanel(0, SeatFigures{240, 35, 0, 1, false, 0, true, std::nullopt});
+    view.updateSeatPanel(1, SeatFigures{880, 12, 4, 0, true, 2, true, std::nullopt});
+    view.updateSeatPanel(2, SeatFigures{-120, 0, 1, 0, false, 0, true, Suit::hearts});
+    view.highlightSeat(2);
+    view.showSeatBubble(2, "120", false);
+    view.showSeatBubble(1, "Pass", true);
+    view.setBanner("Robin Hood plays 120");
+    for (int i = 0; i < 4; ++i) host.runFrame();
+  }
+  testing::TestArt art;
+  testing::MemoryKeyValueStore memory;
+  SettingsStore settings;
+  HeadlessHost host;
+  DressedGame* game = nullptr;
+};
+
+void BM_DressedTableFrame(benchmark::State& state) {
+  const double ratio = static_cast<double>(state.range(0));
+  DressedTable t(1280, 720, ratio, "Robin Hood");
+  for (const auto& s : t.game->view().cards()) {
+    s->addEffect(std::make_unique<CardMoveEffect>(Vec2{0, 0}, Vec2{1200, 600}, 1e6));
+  }
+  cairo_surface_t* surface = cairo_image_surface_create(
+      CAIRO_FORMAT_ARGB32, static_cast<int>(1280 * ratio), static_cast<int>(720 * ratio));
+  for (auto _ : state) {
+    t.game->step(0.016);
+    cairo_t* cr = cairo_create(surface);
+    cairo_scale(cr, ratio, ratio);
+    t.game->renderFrame(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    benchmark::DoNotOptimize(cairo_image_surface_get_data(surface));
+  }
+  cairo_surface_destroy(surface);
+}
+BENCHMARK(BM_DressedTableFrame)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
+
+// Every panel fits its name again on each relayout: three names of 200 characters.
+void BM_RelayoutLongNames(benchmark::State& state) {
+  DressedTable t(1280, 720, 1, std::string(200, 'w'));
+  for (auto _ : state) t.game->view().relayout();
+}
+BENCHMARK(BM_RelayoutLongNames)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 }  // namespace vellisar

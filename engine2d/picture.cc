@@ -187,7 +187,9 @@ void Picture::draw(cairo_t* cr, double width, double height, double opacity) con
   cairo_clip(cr);
   cairo_scale(cr, width / pixelRect_.width, height / pixelRect_.height);
   cairo_set_source_surface(cr, surface_.get(), -pixelRect_.x, -pixelRect_.y);
-  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+  // Bilinear: pictures are rendered near their drawn size, and pixman's GOOD filter turns every
+  // downscale into a convolution that alone takes a whole frame on a full table.
+  cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
   // Edge pixels repeat outward, so a frame of an atlas never samples its neighbours.
   cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
   if (pixelRect_.x != 0 || pixelRect_.y != 0 ||
@@ -196,7 +198,7 @@ void Picture::draw(cairo_t* cr, double width, double height, double opacity) con
     cairo_surface_t* sub = cairo_surface_create_for_rectangle(
         surface_.get(), pixelRect_.x, pixelRect_.y, pixelRect_.width, pixelRect_.height);
     cairo_set_source_surface(cr, sub, 0, 0);
-    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_BILINEAR);
     cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
     cairo_surface_destroy(sub);
   }

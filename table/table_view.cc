@@ -45,9 +45,13 @@ TableView::TableView(SettingsStore& settings, std::shared_ptr<const FaceSet> fac
       live_(std::make_shared<bool>(false)) {
   // The layout choice waits for the game's size.
   Component::setSize(viewSize_);
+  addSeatComponents();
 }
 
-TableView::~TableView() { *live_ = false; }
+TableView::~TableView() {
+  *live_ = false;
+  bannerTimer_.cancel();
+}
 
 void TableView::onMount() {
   *live_ = false;
@@ -58,6 +62,7 @@ void TableView::onRemove() {
   // A view out of the game ends its motions: their awaiters are never resumed.
   *live_ = false;
   motions_.cancelAll();
+  bannerTimer_.cancel();
 }
 
 MotionPace TableView::pace() const { return motionPace(settings_); }

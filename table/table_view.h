@@ -16,8 +16,11 @@
 #include "table/card_art.h"
 #include "table/card_sprite.h"
 #include "table/card_timing.h"
+#include "table/seat_bubble.h"
+#include "table/seat_panel.h"
 #include "table/table_anchors.h"
 #include "table/table_layout.h"
+#include "table/text_measure.h"
 
 namespace vellisar {
 
@@ -106,6 +109,35 @@ class TableView : public Component {
   void refreshAllFaces();
   const std::map<std::string, Picture>& statusIcons() const { return statusIcons_; }
 
+  // Seat panels, bubbles and the banner, placed against the cards.
+  SeatPanel& seatPanel(int seat) const;
+  SeatBubble& seatBubble(int seat) const;
+  TableBanner& banner() const { return *banner_; }
+  // Panels, bubbles and banner measure their texts through it (Pango unless a test sets one).
+  void setTextMeasurer(std::shared_ptr<const TextMeasurer> measurer);
+  // The amber highlight on that seat's panel only; none clears all three.
+  void highlightSeat(std::optional<int> seat);
+  void setSeatName(int seat, std::string text);
+  void updateSeatPanel(int seat, const SeatFigures& figures);
+  void layoutSeatPanels();
+  void layoutBubbles();
+  void placeBanner();
+  void showSeatBubble(int seat, std::string text, bool muted);
+  void clearBubbles();
+  // A banner that stays until the next one; none hides it.
+  void setBanner(std::optional<std::string> text);
+  // A banner that goes by itself after 2 s unless a later one replaced it first.
+  void showBanner(std::string text);
+  static constexpr Millis kBannerTime{2000};
+  int bannerSequence() const { return bannerSequence_; }
+  // The running timed banner's waiter, none without one.
+  std::optional<Future<void>> bannerWaiter() const;
+  // Completes once no timed banner is up: a timed banner that replaces the awaited one is
+  // awaited in turn, so a prompt never covers an announcement.
+  Task<void> untilTimedBannerGone();
+  // The eight card rectangles that panels, bubbles and banner avoid: widow, chosen and trick.
+  std::array<Rect, 8> cardObstacles() const;
+
   void onMount() override;
   void onRemove() override;
 
@@ -116,12 +148,11 @@ class TableView : public Component {
   // A change of the card list while a motion walks its copy is a state error.
   void requireSameCards(const Sprites& walked) const;
   void place(CardSprite& sprite, TablePoint p);
-  // Steps of relayout that the seat panels, bubbles and banner fill.
-  void layoutSeatPanels() {}
-  void layoutBubbles() {}
-  void placeBanner() {}
-  void clearBubbles() {}
-  void clearBanner() {}
+  void addSeatComponents();
+  void clearBanner() { setBanner(std::nullopt); }
+  void placeOpponentPanel(int seat, double top);
+  void replaceBanner(std::optional<std::string> text, bool timed);
+  double bannerFit(double y) const;
 
   Future<void> startMotion(Task<void> body);
   Task<void> runMotion(Task<void> body, Completer<void> done, std::shared_ptr<bool> live);
@@ -149,6 +180,13 @@ class TableView : public Component {
   bool widowFaceUp_ = false;
   bool revealAll_ = false;
   double handOffset_ = 0;
+  std::shared_ptr<const TextMeasurer> measurer_;
+  std::array<std::shared_ptr<SeatPanel>, 3> panels_;
+  std::array<std::shared_ptr<SeatBubble>, 3> bubbles_;
+  std::shared_ptr<TableBanner> banner_;
+  int bannerSequence_ = 0;
+  std::optional<Completer<void>> bannerWaiter_;
+  TimerHandle bannerTimer_;
 
   // False once the view left the game: a finished motion then resumes no one.
   std::shared_ptr<bool> live_;
