@@ -16,7 +16,7 @@ using testing::FakeTableGame;
 
 // A single-player screen over fake tables. The clock gives 1000, 2000, ... so each new match has
 // a seed of its own.
-struct Fixture {
+struct ScreenFixture {
   VirtualScheduler scheduler;
   testing::MemoryKeyValueStore store;
   SettingsStore settings{store};
@@ -28,7 +28,7 @@ struct Fixture {
   };
   std::unique_ptr<TableScreenState> screen;
 
-  explicit Fixture(std::optional<SavedMatch> savedMatch = std::nullopt) {
+  explicit ScreenFixture(std::optional<SavedMatch> savedMatch = std::nullopt) {
     screen = std::make_unique<TableScreenState>(
         settings, saved, scheduler, std::move(savedMatch),
         [this](TableMatchSetup setup) {
@@ -61,7 +61,7 @@ struct SavedDeal {
 // The saved game of a fresh match of seed 1000 once its current deal holds `n` decisions or
 // more, with how its deal was shown.
 SavedDeal savedAfter(size_t n) {
-  Fixture f;
+  ScreenFixture f;
   f.configure = [&f, n](FakeTableGame& g) {
     g.table.human.holdWhen = [&f, n] { return f.log().size() >= n; };
   };
@@ -71,7 +71,7 @@ SavedDeal savedAfter(size_t n) {
 }
 
 TEST(TableScreenStateTest, AFreshMatchIsFirstSavedAtItsFirstDealStartWithNoDecisions) {
-  Fixture f;
+  ScreenFixture f;
   f.game();
   f.scheduler.runUntilIdle();
   EXPECT_EQ(f.saved.changes, (std::vector<std::string>{"write"}));
@@ -91,7 +91,7 @@ TEST(TableScreenStateTest, AResumeReplaysTheStoredDecisionsUnderFastForwardAndAs
   SavedMatch resumed = original;
   resumed.decisions.resize(5);
 
-  Fixture f(resumed);
+  ScreenFixture f(resumed);
   f.game();
   EXPECT_TRUE(f.match().resumeCover().value()) << "covered from the start";
   f.scheduler.runUntilIdle();
@@ -121,7 +121,7 @@ TEST(TableScreenStateTest, AResumeReplaysTheStoredDecisionsUnderFastForwardAndAs
 }
 
 TEST(TableScreenStateTest, UndoAtTheThirdQuestionAsksTheSecondAgainAndTheDroppedGameWritesNothing) {
-  Fixture f;
+  ScreenFixture f;
   f.game();
   f.scheduler.runUntilIdle();
   // Answer on until the player is asked a third time within one deal.
@@ -178,7 +178,7 @@ TEST(TableScreenStateTest, UndoAtTheThirdQuestionAsksTheSecondAgainAndTheDropped
 }
 
 TEST(TableScreenStateTest, UndoIsImpossibleAtTheFirstQuestionAndWhileTheSettingIsOff) {
-  Fixture f;
+  ScreenFixture f;
   f.game();
   f.scheduler.runUntilIdle();
   EXPECT_FALSE(f.match().canUndo());
@@ -198,7 +198,7 @@ TEST(TableScreenStateTest, UndoIsImpossibleAtTheFirstQuestionAndWhileTheSettingI
 }
 
 TEST(TableScreenStateTest, AWonMatchDeletesTheSavedGame) {
-  Fixture f;
+  ScreenFixture f;
   f.settings.setRules(Agreements{}.copyWith({.winningScore = 300}));
   // The player answers on a later turn, which keeps the stack short through the whole match.
   f.configure = [](FakeTableGame& g) { g.table.human.delay = Millis(1); };
@@ -213,7 +213,7 @@ TEST(TableScreenStateTest, AWonMatchDeletesTheSavedGame) {
 }
 
 TEST(TableScreenStateTest, ANewMatchDeletesTheSavedGameBeforeItsFirstSaveAndDropsPendingTimers) {
-  Fixture f;
+  ScreenFixture f;
   f.configure = [](FakeTableGame& g) {
     g.table.human.delay = Millis(500);
     g.table.human.holdWhen = [] { return true; };
@@ -239,7 +239,7 @@ TEST(TableScreenStateTest, ANewMatchDeletesTheSavedGameBeforeItsFirstSaveAndDrop
 }
 
 TEST(TableScreenStateTest, AGameDroppedFromInsideItsOwnQuestionIsDestroyedOnTheNextTurn) {
-  Fixture f;
+  ScreenFixture f;
   f.configure = [&f](FakeTableGame& g) {
     if (f.clock == 1000) g.table.human.onAsk = [&f] { f.screen->startNewMatch(); };
     g.table.human.holdWhen = [] { return true; };
@@ -258,7 +258,7 @@ TEST(TableScreenStateTest, AGameDroppedFromInsideItsOwnQuestionIsDestroyedOnTheN
 TEST(TableScreenStateTest, AFailedRunIsLoggedOnceAndEndsInItsOwnTask) {
   setDebugLogEcho(false);
   DebugLogCapture log;
-  Fixture f;
+  ScreenFixture f;
   f.configure = [](FakeTableGame& g) { g.table.human.failWith = "prompt answered twice"; };
   f.game();
   f.scheduler.runUntilIdle();
@@ -276,7 +276,7 @@ TEST(TableScreenStateTest, AResumeThatFailsDuringItsReplayRemovesTheSavedGame) {
   broken.decisions = {Decision{DecisionKind::play, nlohmann::ordered_json::array({0, nullptr})}};
   setDebugLogEcho(false);
   DebugLogCapture log;
-  Fixture f(broken);
+  ScreenFixture f(broken);
   f.game();
   f.scheduler.runUntilIdle();
   const std::vector<std::string> lines = log.lines();

@@ -11,27 +11,15 @@
 
 namespace vellisar {
 
-class SendPort;
-
-// What crosses between threads: a plain value (copied, never shared) and, where a message
-// carries a port, the sending ends it hands over. A message that is "a port" has a null value
-// and exactly one port.
-struct WorkerMessage {
-  nlohmann::json value;
-  std::vector<SendPort> ports;
-
-  static WorkerMessage ofValue(nlohmann::json v) { return WorkerMessage{std::move(v), {}}; }
-  static WorkerMessage ofPort(SendPort port);
-  bool isPort() const { return value.is_null() && ports.size() == 1; }
-};
-
 namespace detail {
 struct PortState;
 struct WorkerState;
 }  // namespace detail
 
+struct WorkerMessage;
+
 // The sending end of a receiving port; copyable, and may travel inside messages. Sending to a
-// closed port does nothing.
+// closed port does nothing. Defined before WorkerMessage, whose inline members need it whole.
 class SendPort {
  public:
   SendPort() = default;
@@ -43,6 +31,18 @@ class SendPort {
   friend class WorkerContext;
   explicit SendPort(std::shared_ptr<detail::PortState> s) : state_(std::move(s)) {}
   std::shared_ptr<detail::PortState> state_;
+};
+
+// What crosses between threads: a plain value (copied, never shared) and, where a message
+// carries a port, the sending ends it hands over. A message that is "a port" has a null value
+// and exactly one port.
+struct WorkerMessage {
+  nlohmann::json value;
+  std::vector<SendPort> ports;
+
+  static WorkerMessage ofValue(nlohmann::json v) { return WorkerMessage{std::move(v), {}}; }
+  static WorkerMessage ofPort(SendPort port);
+  bool isPort() const { return value.is_null() && ports.size() == 1; }
 };
 
 // A receiving port on a GLib main context: every message reaches the handler on that context's

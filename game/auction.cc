@@ -14,6 +14,14 @@ constexpr Points kBackingBase = 120;
 
 bool isMultiple(Points value, Points step) { return step != 0 && value % step == 0; }
 
+// The smallest multiple of a positive step at or above `value`.
+std::optional<Points> multipleAtOrAbove(Points value, Points step) {
+  if (step < 1) return std::nullopt;
+  Points q = value / step;
+  if (q * step < value) ++q;
+  return q * step;
+}
+
 std::string illegalBidMessage(int seat, AuctionCall call, Points high, Points minimum) {
   const std::string who = "seat " + std::to_string(seat);
   if (call.pass) {
@@ -57,10 +65,23 @@ Points AuctionRules::maximumBid(std::span<const Card> hand, Points high, bool on
 
 std::optional<Points> AuctionRules::minimumLegalBid(std::span<const Card> hand, Points high,
                                                     bool onBarrel) const {
-  const Points n = nextMinimumBid(high, onBarrel);
-  if (maximumBid(hand, high, onBarrel) < n) return std::nullopt;
-  if (rules_.forbidJumpBids && n != oneStepAbove(high)) return std::nullopt;
-  return n;
+  // A hand-made minimum or barrel order need not be a bid value itself (103 + 5, or 123): the
+  // seat's lowest bid is then the next value that is one, so it always has a call it may make.
+  std::optional<Points> candidate;
+  if (rules_.forbidJumpBids) {
+    candidate = oneStepAbove(high);
+  } else {
+    const Points n = nextMinimumBid(high, onBarrel);
+    for (const Points step : {rules_.bidIncrement, rules_.minBid}) {
+      if (const auto multiple = multipleAtOrAbove(n, step)) {
+        candidate = candidate ? std::min(*candidate, *multiple) : *multiple;
+      }
+    }
+  }
+  if (!candidate || !isLegalCall(AuctionCall::bid(*candidate), high, hand, onBarrel)) {
+    return std::nullopt;
+  }
+  return candidate;
 }
 
 bool AuctionRules::isLegalCall(AuctionCall call, Points high, std::span<const Card> hand,

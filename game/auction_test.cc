@@ -2,7 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <nlohmann/json.hpp>
+#include <random>
+
 #include "base/scheduler.h"
+#include "game/agreement_presets.h"
 #include "testing/card_text.h"
 #include "testing/recording_presenter.h"
 #include "testing/scripted_seat_player.h"
@@ -75,6 +80,107 @@ TEST(AuctionRulesTest, MinimumsMaximumsAndLegality) {
   EXPECT_FALSE(odd.isLegalCall(AuctionCall::bid(107), 100, kHeartsMarriage, false));
   EXPECT_TRUE(odd.isLegalCall(AuctionCall::bid(112), 100, kHeartsMarriage, false));
   EXPECT_TRUE(odd.isLegalCall(AuctionCall::bid(200), 100, kHeartsMarriage, false));
+}
+
+// Rules from a settings file, a saved game or a server whose minimum or barrel order is no bid
+// value of their own: the lowest bid offered must be one the auction accepts.
+TEST(AuctionRulesTest, MinimumLegalBidSkipsValuesThatAreNoBid) {
+  const AuctionRules oddMinimum(Agreements::fromJson(nlohmann::json{{"minBid", 103}}));
+  EXPECT_EQ(oddMinimum.minimumLegalBid(kNoMarriage, 103, false), 110);
+  EXPECT_FALSE(oddMinimum.isLegalCall(AuctionCall::bid(108), 103, kNoMarriage, false));
+  EXPECT_TRUE(oddMinimum.isLegalCall(AuctionCall::bid(110), 103, kNoMarriage, false));
+
+  // The opening bid is exactly the opening minimum, 123, which is no bid: the opener passes.
+  const AuctionRules oddBarrel(Agreements::fromJson(nlohmann::json{{"minOrderOnBarrel", 123}}));
+  EXPECT_EQ(oddBarrel.minimumLegalBid(kHeartsMarriage, 0, true), std::nullopt);
+  EXPECT_TRUE(oddBarrel.isLegalCall(AuctionCall::passCall(), 0, kHeartsMarriage, true, true));
+  EXPECT_EQ(oddBarrel.minimumLegalBid(kHeartsMarriage, 100, true), 125);
+  const AuctionRules freeOpening(
+      Agreements::fromJson(nlohmann::json{{"minOrderOnBarrel", 123}, {"openAtMinimumBid", false}}));
+  EXPECT_EQ(freeOpening.minimumLegalBid(kHeartsMarriage, 0, true), 125);
+  EXPECT_TRUE(freeOpening.isLegalCall(AuctionCall::bid(125), 0, kHeartsMarriage, true, true));
+  EXPECT_FALSE(freeOpening.isLegalCall(AuctionCall::passCall(), 0, kHeartsMarriage, true, true));
+  // Backing 120 is below every bid value from 123: no legal bid, so the opener may pass.
+  EXPECT_EQ(freeOpening.minimumLegalBid(kNoMarriage, 0, true), std::nullopt);
+  EXPECT_TRUE(freeOpening.isLegalCall(AuctionCall::passCall(), 0, kNoMarriage, true, true));
+
+  // Without jump bids the one step is the only bid, and here it is no bid value.
+  const AuctionRules oddSteps(Agreements::fromJson(
+      nlohmann::json{{"minBid", 103}, {"bidIncrement", 5}, {"forbidJumpBids", true}}));
+  EXPECT_EQ(oddSteps.minimumLegalBid(kHeartsMarriage, 103, false), std::nullopt);
+}
+
+std::vector<Card> randomHand(std::mt19937& random) {
+  std::vector<Card> deck = newDeck();
+  std::shuffle(deck.begin(), deck.end(), random);
+  const size_t size = std::uniform_int_distribution<size_t>(7, 10)(random);
+  return {deck.begin(), deck.begin() + static_cast<std::ptrdiff_t>(size)};
+}
+
+TEST(AuctionRulesTest, EveryMinimumLegalBidIsAcceptedAndAnOpenerAlwaysHasACall) {
+  std::mt19937 random(20261216);
+  auto pick = [&](int64_t low, int64_t high) {
+    return std::uniform_int_distribution<int64_t>(low, high)(random);
+  };
+  for (int trial = 0; trial < 3000; ++trial) {
+    const Agreements rules =
+        Agreements::fromJson(nlohmann::json{{"minBid", pick(1, 160)},
+                                            {"bidIncrement", pick(1, 40)},
+                                            {"maxBidWithoutMarriage", pick(60, 200)},
+                                            {"minOrderOnBarrel", pick(0, 260)},
+                                            {"mustExceedWinningScore", pick(0, 1) == 1},
+                                            {"winningScore", pick(500, 1200)},
+                                            {"barrelThreshold", pick(300, 1100)},
+                                            {"forbidJumpBids", pick(0, 1) == 1},
+                                            {"openAtMinimumBid", pick(0, 1) == 1},
+                                            {"allowBiddingWithoutMarriage", pick(0, 5) == 0},
+                                            {"fourAcesLeadBonus", pick(0, 1) == 1}});
+    const AuctionRules auction(rules);
+    const std::vector<Card> hand = randomHand(random);
+    const bool onBarrel = pick(0, 1) == 1;
+    const Points high = pick(0, 2) == 0 ? 0 : pick(1, 300);
+    const std::string what =
+        rules.toJsonText() + " high " + std::to_string(high) + (onBarrel ? " on the barrel" : "");
+
+    const auto minimum = auction.minimumLegalBid(hand, high, onBarrel);
+    const Points from = auction.nextMinimumBid(high, onBarrel);
+    if (minimum) {
+      ASSERT_TRUE(auction.isLegalCall(AuctionCall::bid(*minimum), high, hand, onBarrel)) << what;
+    }
+    // Nothing below the minimum, or nothing at all up to the maximum, may be legal.
+    const Points last = minimum ? *minimum - 1 : auction.maximumBid(hand, high, onBarrel);
+    for (Points v = from; v <= last; ++v) {
+      ASSERT_FALSE(auction.isLegalCall(AuctionCall::bid(v), high, hand, onBarrel))
+          << v << " is legal below the minimum, " << what;
+    }
+    if (high == 0) {
+      const bool passes = auction.isLegalCall(AuctionCall::passCall(), 0, hand, onBarrel, true);
+      const bool bids =
+          minimum && auction.isLegalCall(AuctionCall::bid(*minimum), 0, hand, onBarrel, true);
+      ASSERT_TRUE(passes || bids) << "an opener without a legal call, " << what;
+    }
+  }
+}
+
+TEST(AuctionRulesTest, PresetsOfferTheNextMinimumWheneverTheHandBacksIt) {
+  std::mt19937 random(7);
+  std::vector<std::vector<Card>> hands{kNoMarriage, kHeartsMarriage, kHeartsAndSpades, kFourAces};
+  for (int i = 0; i < 40; ++i) hands.push_back(randomHand(random));
+  for (const auto& preset : kAgreementPresets) {
+    const AuctionRules auction(preset.rules);
+    for (const auto& hand : hands) {
+      for (Points high = 0; high <= 400; high += high == 0 ? 100 : 5) {
+        for (const bool onBarrel : {false, true}) {
+          const Points n = auction.nextMinimumBid(high, onBarrel);
+          const auto expected = auction.maximumBid(hand, high, onBarrel) >= n
+                                    ? std::optional<Points>(n)
+                                    : std::nullopt;
+          EXPECT_EQ(auction.minimumLegalBid(hand, high, onBarrel), expected)
+              << preset.id << " high " << high << (onBarrel ? " on the barrel" : "");
+        }
+      }
+    }
+  }
 }
 
 TEST(AuctionRulesTest, BarrelFloor) {

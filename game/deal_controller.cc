@@ -82,7 +82,8 @@ Task<DealOutcome> DealController::run() {
                               .distributed = false,
                               .hiddenGame = false,
                               .points = std::nullopt};
-    co_return co_await finish(outcome);
+    DealOutcome finished = co_await finish(outcome);
+    co_return finished;
   }
 
   // One record for the give-up question and the gifts, so both see the same hand object.
@@ -111,7 +112,8 @@ Task<DealOutcome> DealController::run() {
                               .distributed = true,
                               .hiddenGame = false,
                               .points = std::nullopt};
-    co_return co_await finish(outcome);
+    DealOutcome finished = co_await finish(outcome);
+    co_return finished;
   }
 
   co_await collectGifts(request);
@@ -124,7 +126,8 @@ Task<DealOutcome> DealController::run() {
                             .distributed = forcedEnding == ForcedHandEnding::distributed,
                             .hiddenGame = hiddenGame_,
                             .points = dealPoints()};
-  co_return co_await finish(outcome);
+  DealOutcome finished = co_await finish(outcome);
+  co_return finished;
 }
 
 Task<DealOutcome> DealController::finish(DealOutcome outcome) {

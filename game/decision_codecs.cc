@@ -18,6 +18,15 @@ int64_t readInt(const Json& value) {
   return value.get<int64_t>();
 }
 
+// A bid or a contract: a stored one beyond what any match reaches would overflow the scoring.
+int64_t readAmount(const Json& value) {
+  const int64_t amount = readInt(value);
+  if (amount < -kMaxStoredMagnitude || amount > kMaxStoredMagnitude) {
+    throw ProtocolException("value out of range: " + std::to_string(amount));
+  }
+  return amount;
+}
+
 const Json& readList(const Json& value) {
   if (!value.is_array()) throw ProtocolException("expected a list");
   return value;
@@ -41,7 +50,7 @@ Suit suitFromIndex(int64_t index) {
 Json encodeAuctionCall(const AuctionCall& call) { return call.pass ? Json(-1) : Json(call.value); }
 
 AuctionCall decodeAuctionCall(const Json& value) {
-  const int64_t bid = readInt(value);
+  const int64_t bid = readAmount(value);
   return bid < 0 ? AuctionCall::passCall() : AuctionCall::bid(bid);
 }
 
@@ -93,7 +102,7 @@ Json encodeRaise(const std::optional<Points>& contract) {
 
 std::optional<Points> decodeRaise(const Json& value) {
   if (value.is_null()) return std::nullopt;
-  return readInt(value);
+  return readAmount(value);
 }
 
 }  // namespace vellisar

@@ -9,8 +9,9 @@
 namespace vellisar {
 
 // The stored value of each kind of answer and its reader. A reader raises ProtocolException for
-// a value of the wrong type ("expected an int", ...) and for a card code outside 0 to 23
-// ("card index out of range: 24"); card codes are suit index x 6 + rank order.
+// a value of the wrong type ("expected an int", ...), for a card code outside 0 to 23
+// ("card index out of range: 24") and for a bid or contract beyond +-10^9 ("value out of range:
+// ..."); card codes are suit index x 6 + rank order.
 
 // A pass is -1; any negative value reads as a pass.
 nlohmann::ordered_json encodeAuctionCall(const AuctionCall& call);

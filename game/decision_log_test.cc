@@ -87,6 +87,13 @@ TEST(DecisionCodecTest, RefusesValuesOfTheWrongShape) {
       {"null bool", [] { decodeBool(Json(nullptr)); }, "ProtocolException: expected a bool"},
       {"int as bool", [] { decodeBool(Json(1)); }, "ProtocolException: expected a bool"},
       {"text raise", [] { decodeRaise(Json("140")); }, "ProtocolException: expected an int"},
+      // Beyond any real contract: the scoring would overflow on it.
+      {"huge raise", [] { decodeRaise(Json(6000000000000000000)); },
+       "ProtocolException: value out of range: 6000000000000000000"},
+      {"huge bid", [] { decodeAuctionCall(Json(1000000001)); },
+       "ProtocolException: value out of range: 1000000001"},
+      {"huge negative bid", [] { decodeAuctionCall(Json(-1000000001)); },
+       "ProtocolException: value out of range: -1000000001"},
   };
   for (const auto& c : cases) EXPECT_EQ(errorText(c.decode), c.error) << c.name;
 }

@@ -33,7 +33,7 @@ HandRecord handRecordFromJson(const Json& json) {
   HandRecord record;
   record.declarerSeat = requireSmallInt(json, "declarerSeat", std::numeric_limits<int>::min(),
                                         std::numeric_limits<int>::max());
-  record.contract = requireInt(json, "contract");
+  record.contract = requireAmount(json, "contract");
   record.madeContract = requireBool(json, "madeContract");
   record.distributed = requireBool(json, "distributed");
   record.goldenDouble = requireBool(json, "goldenDouble");
@@ -54,7 +54,11 @@ std::vector<int64_t> decodeIntList(const Json& value) {
   list.reserve(value.size());
   for (const auto& element : value) {
     if (!isInt64(element)) throw FormatException("expected a list of ints");
-    list.push_back(element.get<int64_t>());
+    const int64_t n = element.get<int64_t>();
+    if (n < -kMaxStoredMagnitude || n > kMaxStoredMagnitude) {
+      throw FormatException("list value out of range: " + std::to_string(n));
+    }
+    list.push_back(n);
   }
   return list;
 }

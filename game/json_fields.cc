@@ -34,6 +34,14 @@ int64_t requireInt(const nlohmann::ordered_json& object, std::string_view key) {
   return value.get<int64_t>();
 }
 
+int64_t requireAmount(const nlohmann::ordered_json& object, std::string_view key) {
+  const int64_t value = requireInt(object, key);
+  if (value < -kMaxStoredMagnitude || value > kMaxStoredMagnitude) {
+    throw FormatException("\"" + std::string(key) + "\" out of range: " + std::to_string(value));
+  }
+  return value;
+}
+
 int requireSmallInt(const nlohmann::ordered_json& object, std::string_view key, int min, int max) {
   const int64_t value = requireInt(object, key);
   if (value < min || value > max) {

@@ -21,4 +21,11 @@ const nlohmann::ordered_json& requireObject(const nlohmann::ordered_json& object
 // Whether a value is an integer that int64 holds (a larger unsigned one would wrap).
 bool isInt64(const nlohmann::ordered_json& value);
 
+// No bid, contract, total or counter of a real match comes near this; a stored one beyond it is
+// corrupt, and refusing it keeps every sum and product of the scoring within 64 bits.
+inline constexpr int64_t kMaxStoredMagnitude = 1'000'000'000;
+
+// An int within +-kMaxStoredMagnitude, else FormatException naming the key.
+int64_t requireAmount(const nlohmann::ordered_json& object, std::string_view key);
+
 }  // namespace vellisar

@@ -70,7 +70,7 @@ MatchSnapshot matchSnapshotFromJson(const Json& json) {
     snapshot.history.push_back(handRecordFromJson(record));
   }
   snapshot.goldenRingArmed = requireBool(json, "goldenRingArmed");
-  snapshot.handsSinceGoldenCheck = requireInt(json, "handsSinceGoldenCheck");
+  snapshot.handsSinceGoldenCheck = requireAmount(json, "handsSinceGoldenCheck");
   snapshot.anyMadeOrderSinceGoldenCheck = requireBool(json, "anyMadeOrderSinceGoldenCheck");
   snapshot.firstBidder = requireSmallInt(json, "firstBidder", 0, kSeats - 1);
   snapshot.handNo = requireSmallInt(json, "handNo", 0, std::numeric_limits<int>::max());

@@ -24,8 +24,8 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-struct StopMatch : std::runtime_error {
-  StopMatch() : std::runtime_error("stop") {}
+struct StopAfterFirstDeal : std::runtime_error {
+  StopAfterFirstDeal() : std::runtime_error("stop") {}
 };
 
 // Ends the match when the first deal has been scored, keeping its record.
@@ -34,7 +34,7 @@ class FirstDealPresenter : public testing::RecordingPresenter {
   std::optional<HandRecord> scored;
   Task<void> dealScored(const HandRecord& record) override {
     scored = record;
-    throw StopMatch();
+    throw StopAfterFirstDeal();
   }
 };
 
@@ -94,7 +94,7 @@ struct HeadlessMatch {
   }
 
   // Runs the match to the end of its first deal; a failure of the run is rethrown.
-  void runFirstDeal() { EXPECT_THROW(testing::runTask(runner->run(), clock), StopMatch); }
+  void runFirstDeal() { EXPECT_THROW(testing::runTask(runner->run(), clock), StopAfterFirstDeal); }
 
   SavedMatch loadSaved() {
     auto saved = testing::runTask(loadSavedMatch(store), clock);
@@ -179,6 +179,15 @@ TEST_F(ResumeTest, AnUnreplayableSavedGameAbortsTheRunAndIsCleared) {
          play->value = Json::parse("[24,null]");
        },
        "ProtocolException: card index out of range: 24"},
+      // Taken as the contract, it would overflow the scoring of a failed golden deal.
+      {"a raise beyond any contract",
+       [](auto& d) {
+         auto raise = std::find_if(d.begin(), d.end(),
+                                   [](const Decision& x) { return x.kind == DecisionKind::raise; });
+         ASSERT_NE(raise, d.end());
+         raise->value = Json(6000000000000000000);
+       },
+       "ProtocolException: value out of range: 6000000000000000000"},
       // The second card of the deal repeats the first, which lies on the table already.
       {"a card the seat does not hold",
        [](auto& d) {

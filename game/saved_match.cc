@@ -4,6 +4,7 @@
 #include <string>
 
 #include "base/debug_log.h"
+#include "base/json_depth.h"
 #include "game/json_fields.h"
 #include "game/match_snapshot_json.h"
 
@@ -55,10 +56,16 @@ Future<void> storeSavedMatchText(SavedMatchStore& store, const Json& json) {
 Task<std::optional<Json>> readSavedMatchJson(SavedMatchStore& store) {
   const std::optional<std::string> text = co_await store.readGameState();
   if (!text) co_return std::nullopt;
+  if (jsonNestingDepth(*text) > kMaxStoredJsonDepth) {
+    debugLog("Discarding corrupted game state: nested deeper than " +
+             std::to_string(kMaxStoredJsonDepth) + " levels");
+    co_return std::nullopt;
+  }
   Json json;
   try {
     json = Json::parse(*text);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {
+    // Not only syntax: a number beyond the range of a double fails with another error.
     debugLog("Discarding corrupted game state: " + std::string(e.what()));
     co_return std::nullopt;
   }

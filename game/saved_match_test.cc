@@ -131,6 +131,17 @@ TEST_F(SavedMatchTest, UnreadableGamesAreNoSavedGameAndStayStored) {
       {"first bidder 3", [](Json& j) { j["match"]["firstBidder"] = 3; }},
       {"first bidder -1", [](Json& j) { j["match"]["firstBidder"] = -1; }},
       {"negative deal number", [](Json& j) { j["match"]["handNo"] = -1; }},
+      // Totals and counters beyond any real match, which the scoring could overflow on.
+      {"total beyond 10^9", [](Json& j) { j["match"]["scores"][0] = 1000000001; }},
+      {"total below -10^9", [](Json& j) { j["match"]["scores"][1] = -4000000000000000000; }},
+      {"bolt counter", [](Json& j) { j["match"]["boltCounts"][1] = 9000000000000000000; }},
+      {"bolts in a row", [](Json& j) { j["match"]["boltsInARow"][2] = 2000000000; }},
+      {"barrel attempts", [](Json& j) { j["match"]["barrelAttempts"][0] = 3000000000; }},
+      {"distribution counter", [](Json& j) { j["match"]["distributionCounts"][0] = 10000000000; }},
+      {"golden counter", [](Json& j) { j["match"]["handsSinceGoldenCheck"] = 5000000000; }},
+      {"history total",
+       [](Json& j) { j["match"]["history"][0]["scoresAfter"][0] = 1000000000000; }},
+      {"history contract", [](Json& j) { j["match"]["history"][0]["contract"] = 7000000000; }},
   };
   for (const auto& c : cases) {
     Json json = sampleMatch().toJson();
@@ -144,7 +155,13 @@ TEST_F(SavedMatchTest, UnreadableGamesAreNoSavedGameAndStayStored) {
 }
 
 TEST_F(SavedMatchTest, TextThatIsNoJsonObjectIsLoggedOnce) {
-  for (const char* text : {"{\"version\":2", "[1,2]", "7", "\"text\""}) {
+  std::string hugeDecision = kGolden;
+  hugeDecision.replace(hugeDecision.find(R"("value":100)"), 11, R"("value":-1e999)");
+  // Numbers beyond the range of a double fail the reading with another error than a syntax one.
+  for (const std::string& text :
+       {std::string("{\"version\":2"), std::string("[1,2]"), std::string("7"),
+        std::string("\"text\""), std::string(R"({"version":2,"matchSeed":1e400})"),
+        std::string("[1e400]"), hugeDecision}) {
     DebugLogCapture lines;
     store.text = text;
     EXPECT_EQ(load(), std::nullopt) << text;
@@ -154,6 +171,27 @@ TEST_F(SavedMatchTest, TextThatIsNoJsonObjectIsLoggedOnce) {
   }
   store.text.reset();
   EXPECT_EQ(load(), std::nullopt);
+}
+
+TEST_F(SavedMatchTest, DeeplyNestedTextIsNoSavedGame) {
+  // Copying a value this deep would overflow the stack.
+  const int depth = 100000;
+  std::string deep = kGolden;
+  deep.replace(deep.find(R"("value":100)"), 11,
+               R"("value":)" + std::string(depth, '[') + std::string(depth, ']'));
+  store.text = deep;
+  EXPECT_EQ(load(), std::nullopt);
+  ASSERT_EQ(log.lines().size(), 1u);
+  EXPECT_EQ(log.lines()[0], "Discarding corrupted game state: nested deeper than 32 levels");
+  EXPECT_EQ(store.text, deep);
+
+  // The limit leaves room: a decision value a few levels deep still loads as stored.
+  std::string nested = kGolden;
+  nested.replace(nested.find(R"("value":100)"), 11, R"("value":[[[[[[[[[[1]]]]]]]]]])");
+  store.text = nested;
+  const auto loaded = load();
+  ASSERT_TRUE(loaded);
+  EXPECT_EQ(loaded->decisions[0].value, Json::parse("[[[[[[[[[[1]]]]]]]]]]"));
 }
 
 TEST_F(SavedMatchTest, LenientReads) {

@@ -1,5 +1,6 @@
 #include "l10n/locale_matching.h"
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <utility>
@@ -18,7 +19,7 @@ size_t languageSeparator(std::string_view name) {
   return std::string_view::npos;
 }
 
-std::string lower(std::string_view s) {
+std::string lowerCase(std::string_view s) {
   std::string out(s);
   for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
   return out;
@@ -32,7 +33,13 @@ std::string upperIfShort(std::string_view s) {
   return out;
 }
 
-// "sr_Latn_RS" without its script: "sr_RS". None unless the name has a four-letter script part.
+bool allLetters(std::string_view s) {
+  return std::all_of(s.begin(), s.end(),
+                     [](char c) { return std::isalpha(static_cast<unsigned char>(c)) != 0; });
+}
+
+// "sr_Latn_RS" without its script: "sr_RS". None unless the name is a language of two or three
+// letters, a script of four letters and a region.
 std::optional<std::string> withoutScript(std::string_view name) {
   if (name.size() < 10) return std::nullopt;
   std::vector<std::string_view> parts;
@@ -43,7 +50,11 @@ std::optional<std::string> withoutScript(std::string_view name) {
       start = i + 1;
     }
   }
-  if (parts.size() != 3 || parts[1].size() != 4) return std::nullopt;
+  if (parts.size() != 3) return std::nullopt;
+  const std::string_view language = parts[0];
+  const std::string_view script = parts[1];
+  if (language.size() < 2 || language.size() > 3 || !allLetters(language)) return std::nullopt;
+  if (script.size() != 4 || !allLetters(script) || parts[2].empty()) return std::nullopt;
   return std::string(parts[0]) + "_" + upperIfShort(parts[2]);
 }
 
@@ -69,8 +80,8 @@ std::string canonicalLocaleName(std::string_view name) {
 
 std::string localeLanguagePart(std::string_view name) {
   const size_t sep = languageSeparator(name);
-  if (sep != std::string_view::npos) return lower(name.substr(0, sep));
-  if (name.size() == 2 || name.size() == 3) return lower(name);
+  if (sep != std::string_view::npos) return lowerCase(name.substr(0, sep));
+  if (name.size() == 2 || name.size() == 3) return lowerCase(name);
   return std::string(name);
 }
 

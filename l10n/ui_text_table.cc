@@ -17,7 +17,7 @@ struct InstalledTables {
   std::function<const UiTextTable&(const Locale&)> selector;
 };
 
-std::unique_ptr<InstalledTables>& slot() {
+std::unique_ptr<InstalledTables>& installedTables() {
   static std::unique_ptr<InstalledTables> installed;
   return installed;
 }
@@ -43,7 +43,7 @@ UiTextTable UiTextTable::decode(const StoredUiTextTable& stored) {
 }
 
 void installUiTextTables() {
-  if (slot()) return;
+  if (installedTables()) return;
   installUiTextTables(firstStoredUiTextTable(), secondStoredUiTextTable());
 }
 
@@ -56,10 +56,10 @@ void installUiTextTables(const StoredUiTextTable& first, const StoredUiTextTable
   tables->selector = [tables](const Locale& locale) -> const UiTextTable& {
     return uiTextTableFor(locale, tables->first, tables->second);
   };
-  slot() = std::move(installed);
+  installedTables() = std::move(installed);
 }
 
-void resetUiTextTablesForTesting() { slot().reset(); }
+void resetUiTextTablesForTesting() { installedTables().reset(); }
 
 const UiTextTable& uiTextTableFor(const Locale& locale, const UiTextTable& first,
                                   const UiTextTable& second) {
@@ -67,8 +67,8 @@ const UiTextTable& uiTextTableFor(const Locale& locale, const UiTextTable& first
 }
 
 const UiTextTable& uiTextsForLocale(const Locale& locale) {
-  if (!slot()) throw StateError("UI-text tables read before they were installed");
-  return slot()->selector(locale);
+  if (!installedTables()) throw StateError("UI-text tables read before they were installed");
+  return installedTables()->selector(locale);
 }
 
 }  // namespace vellisar

@@ -5,6 +5,7 @@
 #include <glib/gstdio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <condition_variable>
 #include <cstdint>
@@ -18,6 +19,7 @@
 #include "base/debug_log.h"
 #include "base/errors.h"
 #include "base/guard.h"
+#include "base/json_depth.h"
 
 namespace vellisar {
 
@@ -96,6 +98,34 @@ void postTo(GMainContext* context, Callback callback) {
 
 std::string errnoText(int error) { return g_strerror(error); }
 
+constexpr size_t kTempSuffixLength = 6;  // the XXXXXX that g_mkstemp fills in
+
+// Whether `name` is one of our temp files of `file`: its name, a dot and six letters or digits.
+bool isTempName(const std::string& name, const std::string& fileName) {
+  if (name.size() != fileName.size() + 1 + kTempSuffixLength) return false;
+  if (name.compare(0, fileName.size(), fileName) != 0 || name[fileName.size()] != '.') return false;
+  return std::all_of(name.end() - kTempSuffixLength, name.end(),
+                     [](char c) { return g_ascii_isalnum(c); });
+}
+
+// A kill between creating a temp file and renaming it leaves the temp file behind; without this
+// they pile up, one full copy of the settings each.
+void removeLeftoverTempFiles(const fs::path& directory, const fs::path& file) {
+  const std::string fileName = file.filename().string();
+  std::error_code error;
+  std::vector<fs::path> leftovers;
+  for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
+    if (isTempName(it->path().filename().string(), fileName) && it->is_regular_file(error)) {
+      leftovers.push_back(it->path());
+    }
+  }
+  for (const auto& path : leftovers) fs::remove(path, error);
+  if (!leftovers.empty()) {
+    debugLog("JsonFileStore: removed " + std::to_string(leftovers.size()) +
+             " temp files of interrupted saves");
+  }
+}
+
 // Empty on success, else what went wrong.
 std::string replaceFile(const fs::path& directory, const fs::path& file, const std::string& text) {
   if (g_mkdir_with_parents(directory.c_str(), 0700) != 0) {
@@ -164,15 +194,20 @@ bool loadFile(const fs::path& file, Json& values) {
   g_free(contents);
 
   std::string fault;
-  try {
-    Json parsed = Json::parse(text);
-    if (parsed.is_object()) {
-      values = std::move(parsed);
-      return true;
+  if (jsonNestingDepth(text) > kMaxStoredJsonDepth) {
+    // Saving such a value would recurse once per level, and print it many times its size.
+    fault = "nested deeper than " + std::to_string(kMaxStoredJsonDepth) + " levels";
+  } else {
+    try {
+      Json parsed = Json::parse(text);
+      if (parsed.is_object()) {
+        values = std::move(parsed);
+        return true;
+      }
+      fault = "not a JSON object";
+    } catch (const Json::exception& e) {
+      fault = e.what();
     }
-    fault = "not a JSON object";
-  } catch (const Json::exception& e) {
-    fault = e.what();
   }
   const fs::path aside = asideName(file);
   std::error_code moveError;
@@ -202,6 +237,7 @@ JsonFileStore::JsonFileStore(fs::path directory)
         if (auto main = weakMain.lock()) onMain(*main);
       });
     };
+    removeLeftoverTempFiles(s->directory, s->file);
     {
       std::lock_guard lock(s->mutex);
       s->writable = loadFile(s->file, s->values);

@@ -11,13 +11,14 @@ namespace vellisar {
 // The key-value store kept in one JSON object file, `settings.json` in a directory. A writer
 // thread reads the file at start and then saves the changes in the order they were made, each
 // save as temp file, fsync, rename, so a kill at any moment leaves either the old file or the
-// new one. A burst of changes may be saved as one write of the latest state. Results come back
+// new one; the temp files of saves cut short are removed at the next start. A burst of changes
+// may be saved as one write of the latest state. Results come back
 // on the main context that was the thread default when the store was made.
 //
-// A file that does not parse is moved aside, never overwritten, and the store starts empty. A
-// file that exists but cannot be read or moved aside is left alone: the store starts empty and
-// saves nothing for the run. Values of other types than strings and booleans are kept in the
-// file as they are but read as absent.
+// A file that does not parse, or nests deeper than any stored value does, is moved aside, never
+// overwritten, and the store starts empty. A file that exists but cannot be read or moved aside
+// is left alone: the store starts empty and saves nothing for the run. Values of other types
+// than strings and booleans are kept in the file as they are but read as absent.
 class JsonFileStore final : public KeyValueStore {
  public:
   static constexpr const char* kFileName = "settings.json";

@@ -145,22 +145,39 @@ TEST_F(JsonFileStoreTest, ValuesOfOtherTypesReadAsAbsentAndStayInTheFile) {
 }
 
 TEST_F(JsonFileStoreTest, AFileThatDoesNotParseIsMovedAsideAndKept) {
-  const char* texts[] = {"{\"set_sound_on\": fal", "", "[1, 2]", "\"text\"", "\xff\xfe{}"};
-  for (const char* text : texts) {
+  auto nested = [](int depth) {
+    return "{\"set_rules\": " + std::string(depth, '[') + std::string(depth, ']') + "}";
+  };
+  // Nesting this deep crashes a save (every level recurses), or saves a 6 KB file as 18 MB.
+  const std::string texts[] = {
+      "{\"set_sound_on\": fal", "",           "[1, 2]",  "\"text\"", "\xff\xfe{}",
+      nested(100000),           nested(3000), nested(32)};
+  for (const std::string& text : texts) {
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     writeFile(file(), text);
     DebugLogCapture log;
     auto store = open();
-    EXPECT_TRUE(log.contains("does not parse")) << text;
+    EXPECT_TRUE(log.contains("does not parse")) << text.substr(0, 40);
     EXPECT_EQ(store->getBool("set_sound_on"), std::nullopt);
     await(store->setBool("set_sound_on", true));
+    EXPECT_LT(fs::file_size(file()), 100u);
     const auto names = entries(dir_);
-    ASSERT_EQ(names.size(), 2u) << text;
+    ASSERT_EQ(names.size(), 2u) << text.substr(0, 40);
     EXPECT_EQ(names[0], "settings.json");
     EXPECT_EQ(names[1].rfind("settings.json.corrupt-", 0), 0u) << names[1];
     EXPECT_EQ(readFile(dir_ / names[1]), text);
   }
+}
+
+TEST_F(JsonFileStoreTest, NestingWithinTheLimitIsKept) {
+  fs::create_directories(dir_);
+  const std::string rules = std::string(31, '[') + std::string(31, ']');
+  writeFile(file(), "{\"set_rules\": " + rules + "}");
+  auto store = open();
+  await(store->setBool("set_sound_on", true));
+  EXPECT_EQ(nlohmann::json::parse(readFile(file())).at("set_rules"), nlohmann::json::parse(rules));
+  EXPECT_EQ(entries(dir_), std::vector<std::string>{"settings.json"});
 }
 
 TEST_F(JsonFileStoreTest, ASecondCorruptFileDoesNotReplaceTheFirstOneMovedAside) {
@@ -259,7 +276,31 @@ TEST_F(JsonFileStoreTest, AKillDuringWritesLeavesTheOldFileOrTheNewOne) {
     const auto value = store->getString("game_state");
     ASSERT_TRUE(value.has_value()) << "round " << round;
     EXPECT_TRUE(testWriterPayloadNumber(*value).has_value()) << "round " << round;
+    // A kill during a save leaves its temp file; opening removes it.
+    EXPECT_EQ(entries(dir_), std::vector<std::string>{"settings.json"}) << "round " << round;
   }
+}
+
+TEST_F(JsonFileStoreTest, OpeningRemovesOnlyTheTempFilesOfInterruptedSaves) {
+  fs::create_directories(dir_);
+  writeFile(file(), R"({"set_sound_on": false})");
+  for (const char* leftover : {"settings.json.a1B2c3", "settings.json.ZZZZZZ"}) {
+    writeFile(dir_ / leftover, "{\"set_sound_on\": tr");
+  }
+  const std::vector<std::string> others{
+      "other.json.abcdef",     "settings.json",        "settings.json.abcde",
+      "settings.json.abcdefg", "settings.json.ab-def", "settings.json.corrupt-20261216-101010",
+      "settings.jsonXabcdef"};
+  for (const auto& name : others) {
+    if (name != "settings.json") writeFile(dir_ / name, "kept");
+  }
+  fs::create_directories(dir_ / "settings.json.dir123");
+  auto store = open();
+  EXPECT_EQ(store->getBool("set_sound_on"), false);
+  std::vector<std::string> expected = others;
+  expected.push_back("settings.json.dir123");
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(entries(dir_), expected);
 }
 
 }  // namespace

@@ -58,6 +58,9 @@ NeuralNet NeuralNet::fromBytes(std::span<const std::uint8_t> bytes) {
     const std::uint32_t code = wordAt(bytes, at + 8);
     const std::uint32_t flags = wordAt(bytes, at + 12);
     if (code > 1) throw ModelFormatException("unknown activation code " + std::to_string(code));
+    // No net has an empty layer, and the kernels assume at least one of each.
+    if (inputs == 0) throw ModelFormatException("layer " + std::to_string(j) + " has no inputs");
+    if (outputs == 0) throw ModelFormatException("layer " + std::to_string(j) + " has no outputs");
     at += kModelLayerHeaderBytes;
     // Both products fit in 64 bits for any two 32-bit dimensions; the room left is compared in
     // floats so nothing is multiplied past that.

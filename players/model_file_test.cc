@@ -93,6 +93,12 @@ TEST(ModelFileTest, MalformedFilesAreRefusedWithTheirReason) {
       {"65 layers", file(std::vector<ModelLayerRecord>(65, record(2, 2))),
        "implausible layer count 65"},
       {"header alone", cut(file({bare(0, 0)}), 16), "model truncated in the header of layer 0"},
+      {"no inputs", file({record(0, 2)}), "layer 0 has no inputs"},
+      {"no outputs", file({record(3, 0)}), "layer 0 has no outputs"},
+      // The first layer's inputs would be bounded by nothing: no weights to read for them.
+      {"no outputs but countless inputs", file({bare(0xFFFFFFFF, 0), record(0, 2, 0)}),
+       "layer 0 has no outputs"},
+      {"second layer without inputs", file({record(2, 2), record(0, 0)}), "layer 1 has no inputs"},
       {"second header cut", cut(file({record(3, 2), record(2, 1)}), 5 * 4 + 1),
        "model truncated in the header of layer 1"},
       {"activation code before truncation", file({bare(4, 4, 2)}), "unknown activation code 2"},
@@ -129,14 +135,6 @@ TEST(ModelFileTest, TolerantWhereTheFormatLeavesRoom) {
   EXPECT_EQ(
       NeuralNet::fromBytes(file(std::vector<ModelLayerRecord>(64, record(2, 2)))).layers().size(),
       64u);
-}
-
-// The first layer's inputs are bounded by nothing when it has no outputs; loading must not
-// size anything by them.
-TEST(ModelFileTest, ANetWithoutFirstOutputsAllocatesNothingForItsInputs) {
-  NeuralNet net = NeuralNet::fromBytes(file({bare(0xFFFFFFFF, 0), record(0, 2, 0)}));
-  EXPECT_EQ(net.inputCount(), 0xFFFFFFFFu);
-  EXPECT_EQ(net.outputCount(), 2u);
 }
 
 // Every prefix and every one-bit change of a valid file loads or is refused; none may crash,

@@ -1,0 +1,15 @@
+#pragma once
+#include <string_view>
+
+namespace vellisar {
+
+// No value this system stores nests deeper than a few levels. A deeper one can only come from a
+// damaged or hand-made file, and copying, printing or freeing it recurses once per level, so
+// readers refuse it before parsing.
+inline constexpr int kMaxStoredJsonDepth = 32;
+
+// The deepest nesting of arrays and objects in a JSON text (0 for a plain value), counting only
+// brackets outside strings. Malformed text is left for the parser to refuse.
+int jsonNestingDepth(std::string_view text);
+
+}  // namespace vellisar
