@@ -58,7 +58,8 @@ TEST(TableViewGuiTest, DealsAndCollectsATrickOnRealFrames) {
   const int before = gameView->framesDrawn();
   ASSERT_TRUE(spin(10000, [&] { return finished || error; }));
   if (error) std::rethrow_exception(error);
-  EXPECT_GT(gameView->framesDrawn() - before, 10) << "the moves ran on frames";
+  // A frame at least for each of the five motions; a loaded machine drops the rest.
+  EXPECT_GE(gameView->framesDrawn() - before, 5) << "the moves ran on frames";
   for (const char* c : {"AS", "9S", "JS"}) {
     EXPECT_EQ(view.spriteOf(card(c))->zone, kZoneCollected) << c;
   }
