@@ -1,6 +1,9 @@
 #include "app/app_routes.h"
 
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
+
+#include "base/guard.h"
 
 namespace vellisar {
 
@@ -13,10 +16,35 @@ Route::Builder emptyPage(const std::string& routeName) {
   };
 }
 
+namespace {
+
+// The start screen: for now only the way into a game.
+std::shared_ptr<Gtk::Widget> rootPage() {
+  auto page = std::make_shared<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  page->set_name("page/");
+  page->get_style_context()->add_class("screen");
+  auto* newGame = Gtk::make_managed<Gtk::Button>("New Game");
+  newGame->set_name("new-game");
+  newGame->set_halign(Gtk::ALIGN_CENTER);
+  newGame->set_valign(Gtk::ALIGN_END);
+  newGame->set_margin_bottom(48);
+  newGame->set_vexpand(true);
+  newGame->signal_clicked().connect([newGame] {
+    guardCallback("new game", [newGame] {
+      if (Navigator* navigator = Navigator::of(*newGame)) (void)navigator->pushNamed("/game");
+    });
+  });
+  page->pack_start(*newGame);
+  page->show_all();
+  return page;
+}
+
+}  // namespace
+
 Navigator::RouteTable appRoutes() {
   Navigator::RouteTable routes;
-  for (const char* name : {"/", "/options", "/agreements", "/rules"})
-    routes[name] = emptyPage(name);
+  for (const char* name : {"/options", "/agreements", "/rules"}) routes[name] = emptyPage(name);
+  routes["/"] = rootPage;
   return routes;
 }
 

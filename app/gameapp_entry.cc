@@ -2,12 +2,15 @@
 
 #include "app/app_routes.h"
 #include "app/host_binding.h"
+#include "app/saved_match_store.h"
+#include "app/settings_store.h"
 #include "app/sound_effects.h"
 #include "app/startup.h"
 #include "base/guard.h"
 #include "embedding/app_entry.h"
 #include "embedding/plugin_services.h"
 #include "table/card_art.h"
+#include "table/game_page.h"
 
 namespace {
 
@@ -15,7 +18,11 @@ namespace {
 vellisar::Navigator::RouteTable allRoutes() {
   using namespace vellisar;
   Navigator::RouteTable routes = appRoutes();
-  routes["/game"] = emptyPage("/game");
+  routes["/game"] = [] {
+    static GlibScheduler scheduler;
+    static KeyValueSavedMatchStore savedGames(SettingsStore::instance().keyValueStore());
+    return std::make_shared<GamePage>(SettingsStore::instance(), savedGames, scheduler, cardArt());
+  };
   routes["/multiplayer"] = emptyPage("/multiplayer");
   return routes;
 }
