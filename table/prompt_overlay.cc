@@ -21,6 +21,8 @@ PromptOverlay::PromptOverlay(PromptOverlayInputs inputs, PromptPanelFactory make
     : inputs_(std::move(inputs)), makePanel_(std::move(makePanel)) {
   set_name("prompt-overlay");
   set_has_window(true);
+  // Shown exactly while a panel is: a page's show_all leaves it alone.
+  set_no_show_all(true);
   set_redraw_on_allocate(true);
   if (inputs_.promptChanged) {
     promptListener_ = inputs_.promptChanged->addListener([this] { scheduleRebuild(); });
