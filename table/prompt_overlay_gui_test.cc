@@ -129,6 +129,8 @@ TEST_F(PromptOverlayGuiTest, TheDimTakesEveryTapAndThePanelItsOwn) {
   prompt_.reset();
   changed_.notify();
   ASSERT_TRUE(testing::pumpUntil([&] { return !overlay_->get_visible(); }));
+  // The stack hides the window it keeps for the overlay at its next layout.
+  testing::settle(*stack_);
   testing::realClick(*under_, {60, 60});
   EXPECT_TRUE(testing::pumpUntil([&] { return underClicks_ == 2; }));
 }
