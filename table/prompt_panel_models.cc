@@ -79,6 +79,7 @@ PanelAnswer answer(std::string id, std::string label, const std::shared_ptr<P>& 
 std::optional<DecisionPanelModel> bidPanel(const std::shared_ptr<BidPrompt>& p) {
   const AppStrings& s = AppStrings::current();
   DecisionPanelModel m;
+  m.prompt = p;
   m.id = "bid";
   m.title = s.bidTitle();
   if (p->minimum <= p->maximum) {
@@ -100,6 +101,7 @@ std::optional<DecisionPanelModel> bidPanel(const std::shared_ptr<BidPrompt>& p) 
 std::optional<DecisionPanelModel> contractPanel(const std::shared_ptr<ContractPrompt>& p) {
   const AppStrings& s = AppStrings::current();
   DecisionPanelModel m;
+  m.prompt = p;
   m.id = "contract";
   m.title = s.bidTitleFinal();
   if (p->contract < p->floor) m.lines.push_back(s.raiseBarrelFloor(static_cast<int>(p->floor)));
@@ -205,6 +207,7 @@ std::optional<DecisionPanelModel> decisionPanelModel(const std::shared_ptr<Promp
   } else {
     return std::nullopt;
   }
+  m.prompt = prompt;
   return m;
 }
 

@@ -115,6 +115,8 @@ struct StepperRange {
 // How a decision panel looks: the framed ones use title, lines, stepper and the other body
 // parts; the frameless ones only the warning box, the answers and the countdown.
 struct DecisionPanelModel {
+  // The panel holds its prompt: the stepper's value lives in it.
+  std::shared_ptr<Prompt> prompt;
   std::string id;
   bool framed = true;
   std::string title;

@@ -122,7 +122,7 @@ class RatioRow : public Gtk::Box {
 
  protected:
   void on_size_allocate(Gtk::Allocation& allocation) override {
-    set_allocation(allocation);
+    Gtk::Box::on_size_allocate(allocation);
     const auto children = get_children();
     int x = allocation.get_x();
     for (size_t i = 0; i < children.size() && i < 2; ++i) {
@@ -311,6 +311,11 @@ DecisionPanel::DecisionPanel(DecisionPanelModel model, const PromptPanelContext&
     }
   }
   show_all();
+}
+
+// The stepper listens to the prompt's value: the controls go while the prompt is still held.
+DecisionPanel::~DecisionPanel() {
+  for (Gtk::Widget* child : get_children()) remove(*child);
 }
 
 Gtk::Widget* DecisionPanel::body(const PromptPanelContext& context) {
@@ -627,6 +632,10 @@ GameOverPanel::GameOverPanel(std::shared_ptr<GameOverPrompt> prompt,
     : prompt_(std::move(prompt)), scheduler_(schedulerFor(context)) {
   addThemeCss(kPanelsCss);
   set_name("panel/game-over");
+  set_hexpand(true);
+  set_vexpand(true);
+  set_halign(Gtk::ALIGN_FILL);
+  set_valign(Gtk::ALIGN_FILL);
   set_visible_window(true);
   set_app_paintable(true);
   // Every tap stops here: nothing reaches the table below.

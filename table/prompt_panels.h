@@ -55,6 +55,7 @@ std::unique_ptr<Gtk::Widget> makePromptPanel(const std::shared_ptr<Prompt>& prom
 class DecisionPanel : public Gtk::Box {
  public:
   DecisionPanel(DecisionPanelModel model, const PromptPanelContext& context);
+  ~DecisionPanel() override;
 
   const DecisionPanelModel& model() const { return model_; }
   // The frame, none for a frameless panel.

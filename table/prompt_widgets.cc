@@ -293,8 +293,11 @@ BidStepperButton::BidStepperButton(const std::string& label, int side, std::func
         onHoldStart_();
       });
     });
-    // The long press ends with the press; the tap gesture's release says when.
-    hold_->signal_end().connect([stop](GdkEventSequence*) { stop(); });
+    // The long press ends with the press; a press that never became a hold is the tap
+    // gesture's to finish.
+    hold_->signal_end().connect([this, stop](GdkEventSequence*) {
+      if (held_) stop();
+    });
   }
 }
 
