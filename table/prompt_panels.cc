@@ -1,7 +1,6 @@
 #include "table/prompt_panels.h"
 
 #include <glibmm/main.h>
-#include <gtkmm/flowbox.h>
 
 #include <algorithm>
 #include <cmath>
@@ -132,6 +131,25 @@ class RatioRow : public Gtk::Box {
       children[i]->size_allocate(part);
       x += w;
     }
+  }
+};
+
+// The foot of the narrow layout: clear at its top, nearly opaque dark at its bottom.
+class FadeBand : public Gtk::Box {
+ public:
+  explicit FadeBand(Gtk::Widget& child) : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
+    set_app_paintable(true);
+    pack_start(child, Gtk::PACK_SHRINK);
+  }
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+    auto fade = Cairo::LinearGradient::create(0, 0, 0, get_allocated_height());
+    fade->add_color_stop_rgba(0, 0.05, 0.02, 0.03, 0);
+    fade->add_color_stop_rgba(1, 0.05, 0.02, 0.03, 0.92);
+    cr->set_source(fade);
+    cr->paint();
+    return Gtk::Box::on_draw(cr);
   }
 };
 
@@ -338,17 +356,21 @@ Gtk::Widget* DecisionPanel::body(const PromptPanelContext& context) {
     column->pack_start(*costs, Gtk::PACK_SHRINK);
   }
   if (!model_.chips.empty()) {
-    auto* chips = Gtk::make_managed<Gtk::FlowBox>();
+    // Centred rows of at most five, which fit the frame's 300.
+    constexpr size_t kPerRow = 5;
+    auto* chips = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 6);
     chips->set_name("card-chips");
-    chips->set_selection_mode(Gtk::SELECTION_NONE);
-    chips->set_row_spacing(6);
-    chips->set_column_spacing(6);
-    chips->set_halign(Gtk::ALIGN_CENTER);
-    chips->set_max_children_per_line(12);
     chips->set_margin_top(2);
     const auto assets = assetsFor(context);
-    for (const CardChipText& chip : model_.chips)
-      chips->add(*Gtk::make_managed<CardChip>(chip, assets));
+    Gtk::Box* row = nullptr;
+    for (size_t i = 0; i < model_.chips.size(); ++i) {
+      if (i % kPerRow == 0) {
+        row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 6);
+        row->set_halign(Gtk::ALIGN_CENTER);
+        chips->pack_start(*row, Gtk::PACK_SHRINK);
+      }
+      row->pack_start(*Gtk::make_managed<CardChip>(model_.chips[i], assets), Gtk::PACK_SHRINK);
+    }
     column->pack_start(*chips, Gtk::PACK_SHRINK);
   }
   return column->get_children().empty() ? nullptr : column;
@@ -788,11 +810,12 @@ void GameOverPanel::arrange(bool wide) {
     column->pack_start(*Gtk::make_managed<ScrollPanelWithHint>(
                            scheduler_, *Gtk::make_managed<CappedWidth>(*scrolled, 460)),
                        Gtk::PACK_EXPAND_WIDGET);
-    auto* band = Gtk::make_managed<CappedWidth>(*actionsRise_, 460);
-    band->set_margin_start(16);
-    band->set_margin_end(16);
-    band->set_margin_bottom(16);
-    column->pack_start(*band, Gtk::PACK_SHRINK);
+    auto* capped = Gtk::make_managed<CappedWidth>(*actionsRise_, 460);
+    capped->set_margin_start(16);
+    capped->set_margin_end(16);
+    capped->set_margin_bottom(16);
+    capped->set_margin_top(4);
+    column->pack_start(*Gtk::make_managed<FadeBand>(*capped), Gtk::PACK_SHRINK);
     layout_ = std::move(column);
   }
   add(*layout_);
