@@ -2,6 +2,7 @@
 
 #include <glibmm/main.h>
 #include <gtk/gtk.h>
+#include <gtkmm/overlay.h>
 
 #include <algorithm>
 #include <cmath>
@@ -315,6 +316,15 @@ void PromptOverlay::on_unrealize() {
 
 void PromptOverlay::on_map() {
   Gtk::Container::on_map();
+  // A sibling realized after the overlay (the game view under it maps later) has its window
+  // stacked above ours: the layer goes back on top, with the window a Gtk::Overlay keeps for it.
+  get_window()->raise();
+  if (dynamic_cast<Gtk::Overlay*>(get_parent())) {
+    if (GdkWindow* holder = gdk_window_get_parent(get_window()->gobj());
+        holder && holder != get_parent()->get_window()->gobj()) {
+      gdk_window_raise(holder);
+    }
+  }
   if (panel_ && panel_->get_visible() && !panel_->get_mapped()) panel_->map();
 }
 

@@ -2,12 +2,20 @@
 
 #include <memory>
 
+#include "app/app_theme.h"
+#include "engine2d/game_view.h"
+#include "l10n/screen_context.h"
 #include "table/prompt_overlay.h"
+#include "table/prompt_overlay_inputs.h"
+#include "table/prompt_panels.h"
+#include "table/table_game.h"
+#include "table/table_view_fixture.h"
 #include "testing/gui_harness.h"
 
 namespace vellisar {
 namespace {
 
+using std::chrono::milliseconds;
 using testing::Point;
 
 // A plain panel: a white box with a title and one button of a fixed size.
@@ -199,6 +207,138 @@ TEST_F(PromptOverlayGuiTest, TooLowForAnyPanel) {
   const auto shot = testing::Snapshot::ofScreen(window());
   // The stand-in button's face, dimmed: darker than the undimmed theme grey.
   EXPECT_LT(shot.at(640, 200).r, 200);
+}
+
+// The real panels over a real table: a network one, so that only the test asks.
+class PageScope : public AppThemeScope, public ScreenContext {
+ public:
+  Locale locale() const override { return englishLocale(); }
+};
+
+template <typename T>
+Task<void> awaitAnswer(Task<T> task, std::shared_ptr<bool> done) {
+  (void)co_await task;
+  *done = true;
+}
+
+class PromptOverlayTableGuiTest : public testing::GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    AppStrings::load(englishLocale());
+    settings_.setAnimationSpeed(AnimationSpeed::instant);
+  }
+  void TearDown() override {
+    tasks_.cancelAll();
+    window().remove();
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    game_.reset();
+    GuiTest::TearDown();
+  }
+
+  void show(int width, int height) {
+    game_ = std::make_shared<TableGame>(settings_, scheduler_, testing::tableArt(),
+                                        TableMatchSetup{.online = true, .seed = 3},
+                                        std::array<std::string, 3>{"You", "Olga", "Ivan"});
+    auto* scope = Gtk::make_managed<PageScope>();
+    auto* stack = Gtk::make_managed<Gtk::Overlay>();
+    view_ = Gtk::make_managed<GameView>(game_, scheduler_);
+    stack->add(*view_);
+    PromptOverlayInputs inputs = promptOverlayInputs(*game_);
+    inputs.onMainMenu = [] {};
+    auto panels = [this](const PromptPanelRequest& request) {
+      PromptPanelContext context;
+      context.scheduler = &scheduler_;
+      context.seatNames = *request.seatNames;
+      context.shortScreen = request.shortScreen;
+      context.onMainMenu = request.onMainMenu;
+      return makePromptPanel(request.prompt, context);
+    };
+    overlay_ = Gtk::make_managed<PromptOverlay>(std::move(inputs), panels);
+    stack->add_overlay(*overlay_);
+    scope->pack_start(*stack, Gtk::PACK_EXPAND_WIDGET);
+    mount(*scope, width, height);
+    ASSERT_TRUE(testing::pumpUntil([&] { return game_->isLoaded(); }, milliseconds(20000)));
+    auto dealt = game_->view()->dealCards(
+        {testing::cards("AS KS QS JS 10S 9S AH"), testing::cards("KH QH JH 10H 9H AD KD"),
+         testing::cards("QD JD 10D 9D AC KC QC")},
+        testing::cards("JC 10C 9C"));
+    ASSERT_TRUE(testing::pumpUntil([&] { return dealt.isCompleted(); }, milliseconds(20000)));
+  }
+  template <typename P>
+  void showPrompt(std::shared_ptr<P> prompt) {
+    answered_ = std::make_shared<bool>(false);
+    tasks_.spawn(awaitAnswer(game_->prompts().showPrompt(std::move(prompt)), answered_));
+  }
+  void answerOverTheTable(int width, int height, const std::function<void()>& ask,
+                          const char* shot);
+
+  testing::MemoryKeyValueStore memory_;
+  SettingsStore settings_{memory_};
+  GlibScheduler scheduler_;
+  std::shared_ptr<TableGame> game_;
+  GameView* view_ = nullptr;
+  PromptOverlay* overlay_ = nullptr;
+  std::shared_ptr<bool> answered_ = std::make_shared<bool>(false);
+  TaskScope tasks_;
+};
+
+// A card play waits under the panel, so the hand would take a tap: a click on the dim over a
+// hand card reaches neither the card nor the table; a click where the panel's last action is
+// drawn answers the prompt.
+void PromptOverlayTableGuiTest::answerOverTheTable(int width, int height,
+                                                   const std::function<void()>& ask,
+                                                   const char* shot) {
+  ASSERT_TRUE(testing::hasXTest());
+  show(width, height);
+  PlayContext play;
+  play.hand = shareCards(testing::cards("AS KS QS JS 10S 9S AH"));
+  play.legalCards = testing::cards("AS KS QS JS 10S 9S AH");
+  auto played = std::make_shared<bool>(false);
+  tasks_.spawn(awaitAnswer(game_->requestCardPlay(play), played));
+  ask();
+  ASSERT_TRUE(testing::pumpUntil([&] { return overlay_->panelRect().has_value(); }));
+  EXPECT_EQ(overlay_->shortScreen(), height < 450);
+  // The answers' guards and the panel's entrance.
+  testing::pumpFor(milliseconds(700));
+  testing::settle(*overlay_);
+  testing::Snapshot::ofScreen(window()).writePngIfAsked(shot);
+
+  const CardSprite& card = *game_->view()->spriteOf(testing::card("9S"));
+  const Point onCard{card.position().x + 8, card.restY + 60};
+  const Rect panel = *overlay_->panelRect();
+  ASSERT_FALSE(panel.contains({onCard.x, onCard.y}));
+  testing::realClick(*overlay_, onCard);
+  testing::pumpFor(milliseconds(150));
+  EXPECT_TRUE(game_->hasPendingPlay());
+  EXPECT_FALSE(*answered_);
+
+  auto actions = testing::findAllVisible(*overlay_->panel(), [](Gtk::Widget& w) {
+    return dynamic_cast<PromptAction*>(&w) != nullptr;
+  });
+  ASSERT_FALSE(actions.empty());
+  Gtk::Widget& action = *actions.back();
+  int ax = 0;
+  int ay = 0;
+  action.translate_coordinates(*overlay_->panel(), 0, 0, ax, ay);
+  const double s = overlay_->panelScale();
+  testing::realClick(*overlay_, {panel.x + (ax + action.get_allocated_width() / 2.0) * s,
+                                 panel.y + (ay + action.get_allocated_height() / 2.0) * s});
+  EXPECT_TRUE(testing::pumpUntil([&] { return *answered_; }));
+  EXPECT_TRUE(testing::pumpUntil([&] { return !overlay_->get_visible(); }));
+}
+
+TEST_F(PromptOverlayTableGuiTest, BidPanel) {
+  answerOverTheTable(
+      1280, 720, [this] { showPrompt(std::make_shared<BidPrompt>(false, false, 105, 140, 100)); },
+      "prompt-overlay-bid-1280x720");
+}
+
+TEST_F(PromptOverlayTableGuiTest, PlayOrGiveUpPanelOnAShortScreen) {
+  answerOverTheTable(
+      1280, 449, [this] { showPrompt(std::make_shared<PlayOrGiveUpPrompt>(120, 60, 120)); },
+      "prompt-overlay-play-or-give-up-1280x449");
 }
 
 }  // namespace

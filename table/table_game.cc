@@ -269,7 +269,7 @@ void TableGame::liftHandForPanel(double extent) {
 }
 
 std::optional<double> TableGame::promptAnchorY(PromptAnchor anchor) const {
-  if (!loaded_ || disposed_ || !view_) return std::nullopt;
+  if (!isLoaded()) return std::nullopt;
   if (anchor == PromptAnchor::belowBanner) {
     const TableBanner& banner = view_->banner();
     if (banner.visible()) return banner.position().y + banner.size().y / 2 + 14;

@@ -110,6 +110,8 @@ class TableGame : public Game,
   // The selectable hand card under the game point, if any.
   std::optional<Card> cardAt(Vec2 point) const;
 
+  // The table is built and running: its view, anchors and obstacles mean something.
+  bool isLoaded() const { return loaded_ && !disposed_ && view_ != nullptr; }
   // The y of a panel placed under the anchor; none until the table is loaded.
   std::optional<double> promptAnchorY(PromptAnchor anchor) const;
   // Raised after the frame that follows each layout change.
