@@ -317,6 +317,27 @@ TEST_F(PromptPanelsTest, GameOverStandingsAndActions) {
 namespace vellisar {
 namespace {
 
+// The longer Russian texts at the same widths, for a look.
+TEST_F(PromptPanelsTest, RussianTextsAtTheSameWidths) {
+  AppStrings::load(russianLocale());
+  struct Case {
+    std::string shot;
+    std::shared_ptr<Prompt> prompt;
+    int width;
+  };
+  const Case cases[] = {
+      {"panel-bid-ru", std::make_shared<BidPrompt>(false, false, 125, 185, 120), 300},
+      {"panel-play-or-give-up-ru", std::make_shared<PlayOrGiveUpPrompt>(140, 70, 140), 340},
+      {"panel-round-over-ru", std::make_shared<RoundOverPrompt>(madeDeal()), 340},
+  };
+  for (const Case& c : cases) {
+    Gtk::Widget& panel = show(c.prompt, c.width + 80, 460, context());
+    EXPECT_EQ(panel.get_allocated_width(), c.width) << c.shot;
+    vellisar::testing::Snapshot::of(*scope_).writePngIfAsked(c.shot);
+  }
+  AppStrings::load(englishLocale());
+}
+
 TEST_F(PromptPanelsTest, TheMoreBelowHintFollowsTheRoomLeftBelow) {
   PromptPanelContext c = context();
   int logHeight = 900;
