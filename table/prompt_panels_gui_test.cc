@@ -259,6 +259,27 @@ TEST_F(PromptPanelsTest, StepperButtonsFollowTheBounds) {
   EXPECT_EQ(textOf("stepper/value"), "155");
 }
 
+TEST_F(PromptPanelsTest, TheStepperRowShrinksToANarrowWidth) {
+  Observable<Points> value(120);
+  auto* holder = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  auto* stepper = Gtk::make_managed<BidStepper>(scope_->clock, 100, 160, value);
+  stepper->set_halign(Gtk::ALIGN_FILL);
+  holder->pack_start(*stepper, Gtk::PACK_SHRINK);
+  scope_->pack_start(*holder, Gtk::PACK_EXPAND_WIDGET);
+  mount(*scope_, 160, 80);
+  const auto last = boundsInWindow(byName("stepper/»"));
+  const auto first = boundsInWindow(byName("stepper/«"));
+  EXPECT_GE(first.get_x(), 0);
+  EXPECT_LE(last.get_x() + last.get_width(), 160);
+  EXPECT_LT(last.get_width(), 30);
+  tap(byName("stepper/»"));
+  EXPECT_EQ(value.value(), 160);
+  settle(*scope_);
+  vellisar::testing::Snapshot::of(*scope_).writePngIfAsked("stepper-narrow");
+  window().remove();
+  scope_->remove(*holder);
+}
+
 // The hold comes from the toolkit's long press; its repeat runs on the panel's clock.
 TEST_F(PromptPanelsTest, HoldingPlusRepeatsUntilReleased) {
   auto prompt = std::make_shared<BidPrompt>(false, false, 100, 135, 0);
