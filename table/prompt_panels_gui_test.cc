@@ -259,6 +259,43 @@ TEST_F(PromptPanelsTest, StepperButtonsFollowTheBounds) {
   EXPECT_EQ(textOf("stepper/value"), "155");
 }
 
+TEST_F(PromptPanelsTest, TheStepperRowShrinksToANarrowWidth) {
+  Observable<Points> value(120);
+  auto* holder = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  auto* stepper = Gtk::make_managed<BidStepper>(scope_->clock, 100, 160, value);
+  stepper->set_halign(Gtk::ALIGN_FILL);
+  holder->pack_start(*stepper, Gtk::PACK_SHRINK);
+  scope_->pack_start(*holder, Gtk::PACK_EXPAND_WIDGET);
+  mount(*scope_, 160, 80);
+  const auto last = boundsInWindow(byName("stepper/»"));
+  const auto first = boundsInWindow(byName("stepper/«"));
+  EXPECT_GE(first.get_x(), 0);
+  EXPECT_LE(last.get_x() + last.get_width(), 160);
+  EXPECT_LT(last.get_width(), 30);
+  tap(byName("stepper/»"));
+  EXPECT_EQ(value.value(), 160);
+  settle(*scope_);
+  vellisar::testing::Snapshot::of(*scope_).writePngIfAsked("stepper-narrow");
+  window().remove();
+  scope_->remove(*holder);
+}
+
+// The hold comes from the toolkit's long press; its repeat runs on the panel's clock.
+TEST_F(PromptPanelsTest, HoldingPlusRepeatsUntilReleased) {
+  auto prompt = std::make_shared<BidPrompt>(false, false, 100, 135, 0);
+  auto& panel = dynamic_cast<DecisionPanel&>(show(prompt, 400, 300, context()));
+  Gtk::Widget& plus = byName("stepper/+");
+  press(plus);
+  ASSERT_TRUE(pumpUntil([&] { return panel.stepper()->state().holding(); }));
+  EXPECT_EQ(prompt->value().value(), 105);
+  scope_->clock.advance(200ms);
+  EXPECT_EQ(prompt->value().value(), 115);
+  release(plus);
+  scope_->clock.advance(500ms);
+  EXPECT_EQ(prompt->value().value(), 115) << "the release ends the repeat";
+  EXPECT_EQ(textOf("stepper/value"), "115");
+}
+
 TEST_F(PromptPanelsTest, GameOverStandingsAndActions) {
   auto prompt = std::make_shared<GameOverPrompt>(endOfMatch());
   PromptPanelContext c = context();
@@ -293,6 +330,61 @@ TEST_F(PromptPanelsTest, GameOverStandingsAndActions) {
   EXPECT_FALSE(second.wide());
   EXPECT_EQ(findByName(window(), "gameover/play-again"), nullptr) << "a network table";
   vellisar::testing::Snapshot::of(*scope_).writePngIfAsked("panel-game-over-narrow");
+}
+
+}  // namespace
+}  // namespace vellisar
+
+namespace vellisar {
+namespace {
+
+// The longer Russian texts at the same widths, for a look.
+TEST_F(PromptPanelsTest, RussianTextsAtTheSameWidths) {
+  AppStrings::load(russianLocale());
+  struct Case {
+    std::string shot;
+    std::shared_ptr<Prompt> prompt;
+    int width;
+  };
+  const Case cases[] = {
+      {"panel-bid-ru", std::make_shared<BidPrompt>(false, false, 125, 185, 120), 300},
+      {"panel-play-or-give-up-ru", std::make_shared<PlayOrGiveUpPrompt>(140, 70, 140), 340},
+      {"panel-round-over-ru", std::make_shared<RoundOverPrompt>(madeDeal()), 340},
+  };
+  for (const Case& c : cases) {
+    Gtk::Widget& panel = show(c.prompt, c.width + 80, 460, context());
+    EXPECT_EQ(panel.get_allocated_width(), c.width) << c.shot;
+    vellisar::testing::Snapshot::of(*scope_).writePngIfAsked(c.shot);
+  }
+  AppStrings::load(englishLocale());
+}
+
+TEST_F(PromptPanelsTest, TheMoreBelowHintFollowsTheRoomLeftBelow) {
+  PromptPanelContext c = context();
+  int logHeight = 900;
+  c.scoreLog = [&](const std::vector<HandRecord>&, const std::vector<std::string>&,
+                   const Agreements&) -> std::unique_ptr<Gtk::Widget> {
+    auto box = std::make_unique<Gtk::Box>();
+    box->set_size_request(-1, logHeight);
+    return box;
+  };
+  show(std::make_shared<GameOverPrompt>(endOfMatch()), 800, 480, c);
+  auto* scroll = dynamic_cast<ScrollPanelWithHint*>(findByName(window(), "scroll-panel"));
+  ASSERT_NE(scroll, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return scroll->showsHint(); }));
+  auto adjustment = scroll->scroller().get_vadjustment();
+  adjustment->set_value(adjustment->get_upper() - adjustment->get_page_size() - 4);
+  EXPECT_FALSE(scroll->showsHint()) << "within 6 of the end";
+  adjustment->set_value(0);
+  EXPECT_TRUE(scroll->showsHint());
+  advance(300);
+  vellisar::testing::Snapshot::of(*scope_).writePngIfAsked("panel-game-over-scrolling");
+
+  logHeight = 10;
+  show(std::make_shared<GameOverPrompt>(endOfMatch()), 800, 480, c);
+  scroll = dynamic_cast<ScrollPanelWithHint*>(findByName(window(), "scroll-panel"));
+  pumpFor(milliseconds(100));
+  EXPECT_FALSE(scroll->showsHint()) << "everything fits";
 }
 
 }  // namespace
