@@ -153,7 +153,9 @@ void PanelPlacementBox::performLayout(Vec2 size, const Measure* measure) {
   if (!measure) return;
   const size_t groups = config_.obstacleGroups.size();
   PanelSpot spot;
+  lastTries_ = 0;
   for (size_t k = groups + 1; k-- > 0;) {
+    ++lastTries_;
     obstacles_ = config_.baseObstacles;
     for (size_t g = 0; g < k; ++g) {
       const auto& group = config_.obstacleGroups[g];

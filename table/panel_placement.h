@@ -71,6 +71,8 @@ class PanelPlacementBox {
   Vec2 childSize() const { return childSize_; }
   double lastExtent() const { return lastExtent_; }
   const std::vector<Rect>& obstacles() const { return obstacles_; }
+  // How many obstacle sets the last layout tried (groups dropped plus one).
+  int lastTries() const { return lastTries_; }
 
   // The steps of a layout, over the size and obstacles in force.
   double availableWidth() const;
@@ -93,6 +95,7 @@ class PanelPlacementBox {
   Vec2 childSize_;
   double scale_ = 1.0;
   double lastExtent_ = -1.0;
+  int lastTries_ = 0;
   std::vector<Rect> obstacles_;
 };
 

@@ -217,8 +217,6 @@ std::optional<Rect> PromptOverlay::panelRect() const {
 }
 
 void PromptOverlay::on_size_allocate(Gtk::Allocation& allocation) {
-  const bool resized = allocation.get_width() != get_allocated_width() ||
-                       allocation.get_height() != get_allocated_height();
   set_allocation(allocation);
   if (get_realized()) {
     get_window()->move_resize(allocation.get_x(), allocation.get_y(), allocation.get_width(),
@@ -232,11 +230,10 @@ void PromptOverlay::on_size_allocate(Gtk::Allocation& allocation) {
   }
   const Vec2 size{static_cast<double>(allocation.get_width()),
                   static_cast<double>(allocation.get_height())};
-  if (needsPlacement_ || resized || box_) {
-    // The box itself skips nothing here: the size may have changed under it.
-    place(size);
-    needsPlacement_ = false;
-  }
+  // An allocation comes from a new configuration (the rebuild asked for it), a new size, or
+  // the panel's own new size: each is placed anew. A rebuild that changed nothing asks for none.
+  place(size);
+  needsPlacement_ = false;
   const int w = std::max(1, static_cast<int>(std::lround(panelSize_.x)));
   const int h = std::max(1, static_cast<int>(std::lround(panelSize_.y)));
   if (offscreen_) gdk_window_resize(offscreen_, w, h);
