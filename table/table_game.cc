@@ -7,6 +7,8 @@
 #include "base/debug_log.h"
 #include "game/auction.h"
 #include "game/deal_scorer.h"
+#include "platform/asset_store.h"
+#include "players/neural_worker.h"
 #include "table/seat_names.h"
 #include "table/table_texts.h"
 
@@ -137,6 +139,17 @@ Task<void> TableGame::buildView() {
   add(tapLayer_);
   co_await view_->loaded();
   view_->relayout();
+}
+
+Task<std::unique_ptr<NeuralWorkerClient>> TableGame::startNeuralWorker() {
+  // The loader runs only while the worker starts; the art's asset cache outlives that.
+  std::shared_ptr<AssetCache> assets = art_.sources().assets;
+  ModelAssetLoader loader = [assets](const std::string& path) {
+    return loadModelAsset(assets->store(), path);
+  };
+  std::unique_ptr<NeuralWorkerClient> client =
+      co_await vellisar::startNeuralWorker(scheduler_, std::move(loader));
+  co_return client;
 }
 
 void TableGame::resetGameLog(std::optional<int64_t> matchKey, int dealCounterBase, bool forced) {

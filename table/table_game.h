@@ -63,6 +63,8 @@ class TableGame : public Game,
   void listenToSettings() override;
   void clearSeatHighlight() override;
   HumanSeatQuestions& questions() override { return *this; }
+  // Over the model assets of the card art's asset store, which is the bundle's.
+  Task<std::unique_ptr<NeuralWorkerClient>> startNeuralWorker() override;
 
   // HumanSeatQuestions: each marks the match's undo point unless it answers at once.
   Task<AuctionCall> askBid(BidRequest request) override;

@@ -460,3 +460,51 @@ TEST_F(TableGameMatchTest, LanguageChangesRunOneAfterAnother) {
 
 }  // namespace
 }  // namespace vellisar
+
+#include "players/neural_player.h"
+#include "players/neural_worker.h"
+
+namespace vellisar {
+namespace {
+
+// The shipped models on a real table: both opponents are Master seats and their cards come
+// from the worker. Virtual time stands still while the worker thinks, so no request runs out.
+TEST_F(TableGameMatchTest, MasterSeatsPlayWithTheShippedModels) {
+  auto& game = mount(TableMatchSetup{.seed = 21, .difficulty = AiDifficulty::master});
+  auto waitsForWorker = [&] {
+    if (game.presenter() && !game.match().runner()) return true;  // the worker is starting
+    NeuralWorkerClient* client = game.match().neuralClient();
+    return client && client->pendingCount() > 0;
+  };
+  int answered = 0;
+  const gint64 end = g_get_monotonic_time() + 60'000'000;
+  while (answered < 3 && g_get_monotonic_time() < end) {
+    if (game.match().runner() && !game.match().neuralClient()) break;  // heuristic seats
+    g_main_context_iteration(nullptr, FALSE);
+    if (waitsForWorker()) {
+      const bool asked = game.match().neuralClient() != nullptr;
+      while (waitsForWorker() && g_get_monotonic_time() < end) {
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(500);
+      }
+      if (asked && !game.match().neuralClient()->stopped()) ++answered;
+      continue;
+    }
+    step();
+    game.answerPendingAutomatically();
+  }
+  NeuralWorkerClient* client = game.match().neuralClient();
+  ASSERT_NE(client, nullptr) << "the worker did not start over the shipped models";
+  for (int s = 1; s < 3; ++s)
+    EXPECT_NE(dynamic_cast<MasterPlayer*>(game.match().computerSeat(s)), nullptr) << s;
+  EXPECT_EQ(answered, 3);
+  EXPECT_FALSE(client->stopped());
+  // Leaving the table ends the worker.
+  game.dispose();
+  EXPECT_TRUE(client->disposed());
+  EXPECT_TRUE(client->waitForWorkerExit(std::chrono::seconds(10)));
+  host_.detach();
+  game_ = nullptr;
+}
+
+}  // namespace
+}  // namespace vellisar
