@@ -9,6 +9,7 @@
 #include "game/deal_scorer.h"
 #include "platform/asset_store.h"
 #include "players/neural_worker.h"
+#include "table/seat_figures.h"
 #include "table/seat_names.h"
 #include "table/table_texts.h"
 
@@ -177,15 +178,28 @@ void TableGame::applySeatNames() {
 
 void TableGame::refreshSeatPanels() {
   if (!view_ || !presenter_) return;
-  for (int seat = 0; seat < 3; ++seat) {
-    const auto i = static_cast<size_t>(seat);
-    SeatFigures figures;
-    figures.score = presenter_->runningScores()[i];
-    figures.dealPoints = presenter_->dealScores()[i];
-    figures.golden = presenter_->goldenDeal();
-    if (presenter_->trumpSeat() == seat) figures.trump = presenter_->trumpSuit();
-    view_->updateSeatPanel(seat, figures);
+  const std::vector<HandRecord> history = handHistory();
+  PresenterFigures shown;
+  shown.runningScores.assign(presenter_->runningScores().begin(),
+                             presenter_->runningScores().end());
+  shown.dealScores.assign(presenter_->dealScores().begin(), presenter_->dealScores().end());
+  shown.goldenDeal = presenter_->goldenDeal();
+  shown.trumpSuit = presenter_->trumpSuit();
+  shown.trumpSeat = presenter_->trumpSeat();
+  std::optional<RunnerBoltCounters> counters;
+  if (const MatchRunner* runner = match_.runner()) {
+    const MatchState& state = runner->state();
+    counters = RunnerBoltCounters{{state.boltCounts.begin(), state.boltCounts.end()},
+                                  {state.boltsInARow.begin(), state.boltsInARow.end()}};
   }
+  const auto figures = computeSeatFigures(history, match_.setup().rules, shown, counters, {});
+  for (int seat = 0; seat < 3; ++seat)
+    view_->updateSeatPanel(seat, figures[static_cast<size_t>(seat)]);
+}
+
+std::vector<HandRecord> TableGame::handHistory() const {
+  if (const MatchRunner* runner = match_.runner()) return runner->history();
+  return {};
 }
 
 void TableGame::listenToSettings() {

@@ -59,6 +59,7 @@ class TableGame : public Game,
   TablePresenter& createPresenter(bool local) override;
   void setPresenterFastForward(bool on) override;
   void applySeatNames() override;
+  // Every panel's figures from the match history, the presenter and the runner's counters.
   void refreshSeatPanels() override;
   void listenToSettings() override;
   void clearSeatHighlight() override;
@@ -111,6 +112,9 @@ class TableGame : public Game,
   }
   // Runs the listener's work once more when a change comes while it still runs.
   Task<void> onSettingsChanged();
+
+  // The hand records of the match so far, oldest first.
+  std::vector<HandRecord> handHistory() const;
 
   TableView* view() const { return view_.get(); }
   TablePresenter* presenter() const { return presenter_.get(); }

@@ -508,3 +508,80 @@ TEST_F(TableGameMatchTest, MasterSeatsPlayWithTheShippedModels) {
 
 }  // namespace
 }  // namespace vellisar
+
+namespace vellisar {
+namespace {
+
+// The panels show what the history and the runner's counters say: a resumed match shows its
+// bolts, distributions and barrel at once, and a scored deal refreshes them.
+TEST_F(TableGameMatchTest, SeatPanelsShowBoltsDistributionsAndTheBarrel) {
+  std::optional<MatchSnapshot> first;
+  {
+    TableMatchSetup setup{.seed = 11};
+    auto& game = mount(std::move(setup));
+    game.match().setDealStartHook([&] {
+      if (!first) first = game.match().runner()->snapshot(0, 0);
+    });
+    ASSERT_TRUE(playUntil([&] { return first.has_value(); }));
+    host_.detach();
+    game_ = nullptr;
+  }
+  MatchSnapshot snapshot = *first;
+  snapshot.scores = {120, 880, -40};
+  snapshot.boltCounts = {2, 0, 0};
+  snapshot.boltsInARow = {2, 0, 0};
+  snapshot.barrelAttempts = {0, 1, 0};
+  snapshot.history = {
+      {.declarerSeat = 1,
+       .contract = 100,
+       .distributed = true,
+       .scoresAfter = {0, 780, -40},
+       .tookBolt = {true, false, false},
+       .barrelAttemptsAfter = {0, 0, 0}},
+      {.declarerSeat = 1,
+       .contract = 100,
+       .madeContract = true,
+       .scoresAfter = {120, 880, -40},
+       .tookBolt = {true, false, false},
+       .barrelAttemptsAfter = {0, 1, 0}},
+  };
+  snapshot.handNo = 2;
+  auto& game = mount(TableMatchSetup{.seed = 11, .restoreSnapshot = snapshot});
+  ASSERT_TRUE(playUntil([&] { return game.match().runner() != nullptr; }));
+  const auto names = [](const std::vector<StatusBadge>& badges) {
+    std::vector<StatusBadge> kept;
+    for (const auto& b : badges)
+      if (b.iconName == "bolt" || b.iconName == "distr" || b.iconName == "cask") kept.push_back(b);
+    return kept;
+  };
+  EXPECT_EQ(names(game.view()->seatPanel(0).badges()), (std::vector<StatusBadge>{{"bolt", 2}}));
+  EXPECT_EQ(names(game.view()->seatPanel(1).badges()),
+            (std::vector<StatusBadge>{{"distr", 1}, {"cask", 1}}));
+  EXPECT_EQ(names(game.view()->seatPanel(2).badges()), std::vector<StatusBadge>{});
+  EXPECT_EQ(game.handHistory().size(), 2u);
+
+  // After the next scored deal the panels follow the runner's history and counters.
+  const int before = snapshots_;
+  ASSERT_TRUE(playUntil([&] { return snapshots_ > before; }));
+  ASSERT_EQ(game.handHistory().size(), 3u);
+  const MatchState& state = game.match().runner()->state();
+  PresenterFigures shown;
+  shown.runningScores.assign(state.scores.begin(), state.scores.end());
+  const auto expected =
+      computeSeatFigures(game.handHistory(), Agreements{}, shown,
+                         RunnerBoltCounters{{state.boltCounts.begin(), state.boltCounts.end()},
+                                            {state.boltsInARow.begin(), state.boltsInARow.end()}},
+                         {});
+  for (int seat = 0; seat < 3; ++seat) {
+    const auto& f = expected[static_cast<size_t>(seat)];
+    EXPECT_EQ(names(game.view()->seatPanel(seat).badges()),
+              names(buildSeatBadges(f.bolts, f.distributions, f.onBarrel, f.barrelTries, false,
+                                    std::nullopt)))
+        << seat;
+  }
+  host_.detach();
+  game_ = nullptr;
+}
+
+}  // namespace
+}  // namespace vellisar
