@@ -170,9 +170,18 @@ void TableGame::setPresenterFastForward(bool on) {
 
 void TableGame::applySeatNames() {
   if (!view_) return;
-  for (int seat = 0; seat < 3; ++seat) {
-    const bool hidden = seat == 0 && !settings_.showYouOnTable();
-    view_->setSeatName(seat, hidden ? std::string() : seatNames_[static_cast<size_t>(seat)]);
+  for (int seat = 0; seat < 3; ++seat) view_->setSeatName(seat, tableSeatLabel(seat));
+}
+
+std::string TableGame::tableSeatLabel(int seat) const {
+  if (seat == 0 && !settings_.showYouOnTable()) return {};
+  return seatNames_[static_cast<size_t>(seat)];
+}
+
+void TableGame::copySeatNames() {
+  if (!seatNamesSource_) return;
+  if (auto names = seatNamesSource_()) {
+    for (size_t i = 0; i < std::min<size_t>(3, names->size()); ++i) seatNames_[i] = (*names)[i];
   }
 }
 
@@ -195,6 +204,7 @@ void TableGame::refreshSeatPanels() {
   const auto figures = computeSeatFigures(history, match_.setup().rules, shown, counters, {});
   for (int seat = 0; seat < 3; ++seat)
     view_->updateSeatPanel(seat, figures[static_cast<size_t>(seat)]);
+  if (onChanged_) onChanged_();
 }
 
 std::vector<HandRecord> TableGame::handHistory() const {
@@ -205,6 +215,10 @@ std::vector<HandRecord> TableGame::handHistory() const {
 void TableGame::listenToSettings() {
   if (settingsListener_ || disposed_) return;
   settingsListener_ = settings_.addListener([this] { tasks().spawn(onSettingsChanged()); });
+}
+
+void TableGame::runEnded() {
+  if (onChanged_) onChanged_();
 }
 
 void TableGame::clearSeatHighlight() {
@@ -231,11 +245,7 @@ Task<void> TableGame::settingsPass() {
     loadedLocale_ = locale;
     AppStrings::load(locale);
   }
-  if (seatNamesSource_) {
-    if (auto names = seatNamesSource_()) {
-      for (size_t i = 0; i < std::min<size_t>(3, names->size()); ++i) seatNames_[i] = (*names)[i];
-    }
-  }
+  copySeatNames();
   applySeatNames();
   if (settings_.classicLandscape() != classicLandscapeSeen_) {
     classicLandscapeSeen_ = settings_.classicLandscape();

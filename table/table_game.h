@@ -63,6 +63,7 @@ class TableGame : public Game,
   void refreshSeatPanels() override;
   void listenToSettings() override;
   void clearSeatHighlight() override;
+  void runEnded() override;
   HumanSeatQuestions& questions() override { return *this; }
   // Over the model assets of the card art's asset store, which is the bundle's.
   Task<std::unique_ptr<NeuralWorkerClient>> startNeuralWorker() override;
@@ -110,6 +111,17 @@ class TableGame : public Game,
   void setSeatNamesSource(std::function<std::optional<std::vector<std::string>>()> source) {
     seatNamesSource_ = std::move(source);
   }
+  // Called after every refresh of the seat panels and when the run ends.
+  void setOnChanged(std::function<void()> onChanged) { onChanged_ = std::move(onChanged); }
+  // The action the developer panel leaves for the next deal start; none clears it, also from
+  // inside the action itself.
+  void setAfterRoundHook(std::function<void()> hook) { match_.setDealStartHook(std::move(hook)); }
+  // The rest of the deal without pauses, prompts or sounds; the next deal start ends it.
+  void startFastForward() { match_.setFastForward(true); }
+  // Fresh names from the seat-names source over the first three.
+  void copySeatNames();
+  // The felt's text for a seat: empty for seat 0 while the player is not shown on the table.
+  std::string tableSeatLabel(int seat) const;
   // Runs the listener's work once more when a change comes while it still runs.
   Task<void> onSettingsChanged();
 
@@ -134,6 +146,7 @@ class TableGame : public Game,
   GameLog& log_;
   std::array<std::string, 3> seatNames_;
   std::function<std::optional<std::vector<std::string>>()> seatNamesSource_;
+  std::function<void()> onChanged_;
   std::shared_ptr<FeltBackground> felt_;
   std::shared_ptr<TableView> view_;
   std::shared_ptr<Component> tapLayer_;

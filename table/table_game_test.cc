@@ -585,3 +585,60 @@ TEST_F(TableGameMatchTest, SeatPanelsShowBoltsDistributionsAndTheBarrel) {
 
 }  // namespace
 }  // namespace vellisar
+
+namespace vellisar {
+namespace {
+
+TEST_F(TableGameAsksTest, SeatLabelsAndFreshNames) {
+  settings_.setShowYouOnTable(false);
+  EXPECT_EQ(game_->tableSeatLabel(0), "");
+  EXPECT_EQ(game_->tableSeatLabel(1), "Anna");
+  game_->copySeatNames();  // no source: the names stay
+  EXPECT_EQ(game_->seatNames()[2], "Boris");
+  // A short list renames only the seats it has.
+  game_->setSeatNamesSource([] { return std::vector<std::string>{"Я", "Аня"}; });
+  game_->copySeatNames();
+  EXPECT_EQ(std::vector<std::string>(game_->seatNames().begin(), game_->seatNames().end()),
+            (std::vector<std::string>{"Я", "Аня", "Boris"}));
+  settings_.setShowYouOnTable(true);
+  EXPECT_EQ(game_->tableSeatLabel(0), "Я");
+  game_->setSeatNamesSource([] { return std::optional<std::vector<std::string>>(); });
+  game_->copySeatNames();
+  EXPECT_EQ(game_->seatNames()[1], "Аня");
+}
+
+// The developer panel's deal-start action and fast-forward on the real table: an action that
+// clears itself runs once; fast-forward started in a deal ends at the next deal start.
+TEST_F(TableGameMatchTest, AfterRoundHookAndFastForwardLastUntilTheNextDealStart) {
+  auto& game = mount(TableMatchSetup{.seed = 11});
+  int changes = 0;
+  game.setOnChanged([&] { ++changes; });
+  for (int i = 0; i < 200000 && !game.hasPendingPlay(); ++i) {
+    step();
+    if (!game.hasPendingPlay()) game.answerPendingAutomatically();
+  }
+  ASSERT_TRUE(game.hasPendingPlay());
+  EXPECT_GT(changes, 0) << "the panels were refreshed";
+  int runs = 0;
+  game.setAfterRoundHook([&] {
+    ++runs;
+    game.setAfterRoundHook(nullptr);
+  });
+  const int dealStarts = snapshots_;
+  game.startFastForward();
+  EXPECT_TRUE(settings_.fastForward());
+  EXPECT_TRUE(game.presenter()->fastForward());
+  EXPECT_TRUE(game.match().resumeCover().value());
+  ASSERT_TRUE(playUntil([&] { return snapshots_ > dealStarts; }));
+  EXPECT_EQ(runs, 1);
+  EXPECT_FALSE(settings_.fastForward());
+  EXPECT_FALSE(game.presenter()->fastForward());
+  EXPECT_FALSE(game.match().resumeCover().value());
+  ASSERT_TRUE(playUntil([&] { return snapshots_ > dealStarts + 1; }));
+  EXPECT_EQ(runs, 1);
+  host_.detach();
+  game_ = nullptr;
+}
+
+}  // namespace
+}  // namespace vellisar
