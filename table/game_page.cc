@@ -38,13 +38,14 @@ void addValue(Gtk::Box& bar, Points low, Points high, std::function<void(Points)
 }  // namespace
 
 GamePage::GamePage(SettingsStore& settings, SavedMatchStore& savedGames, Scheduler& scheduler,
-                   CardArtStore& art)
-    : state_(settings, savedGames, scheduler, std::nullopt,
-             [&settings, &scheduler, &art](TableMatchSetup setup) {
-               auto names = seatNamesForSeed(setup.seed, settings);
-               return std::make_unique<TableGame>(settings, scheduler, art, std::move(setup),
-                                                  names);
-             }),
+                   CardArtStore& art, TableScreenState::Clock clock)
+    : state_(
+          settings, savedGames, scheduler, std::nullopt,
+          [&settings, &scheduler, &art](TableMatchSetup setup) {
+            auto names = seatNamesForSeed(setup.seed, settings);
+            return std::make_unique<TableGame>(settings, scheduler, art, std::move(setup), names);
+          },
+          std::move(clock)),
       promptBar_(Gtk::ORIENTATION_HORIZONTAL, 8) {
   set_name("page/game");
   get_style_context()->add_class("screen");
