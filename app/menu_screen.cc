@@ -159,7 +159,7 @@ MenuScreen::MenuScreen(SettingsStore& settings, SavedMatchStore& savedGames,
                                  runningGame, std::move(options.settingsPage)),
       settings_(settings),
       title_(options.logo),
-      help_("help-browser-symbolic", kHelpIconColour, "",
+      help_("dialog-question-symbolic", kHelpIconColour, "",
             [this] {
               if (auto* s = state()) s->openRules();
             }),
