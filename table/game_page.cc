@@ -11,13 +11,14 @@
 namespace vellisar {
 
 GamePage::GamePage(SettingsStore& settings, SavedMatchStore& savedGames, Scheduler& scheduler,
-                   CardArtStore& art)
-    : state_(settings, savedGames, scheduler, std::nullopt,
-             [&settings, &scheduler, &art](TableMatchSetup setup) {
-               auto names = seatNamesForSeed(setup.seed, settings);
-               return std::make_unique<TableGame>(settings, scheduler, art, std::move(setup),
-                                                  names);
-             }),
+                   CardArtStore& art, TableScreenState::Clock clock)
+    : state_(
+          settings, savedGames, scheduler, std::nullopt,
+          [&settings, &scheduler, &art](TableMatchSetup setup) {
+            auto names = seatNamesForSeed(setup.seed, settings);
+            return std::make_unique<TableGame>(settings, scheduler, art, std::move(setup), names);
+          },
+          std::move(clock)),
       scheduler_(scheduler) {
   set_name("page/game");
   get_style_context()->add_class("screen");

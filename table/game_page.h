@@ -18,8 +18,9 @@ namespace vellisar {
 // stand-in for the table screen: no menu, undo or resume yet.
 class GamePage : public Gtk::Overlay {
  public:
+  // `clock` gives the seed of every new match.
   GamePage(SettingsStore& settings, SavedMatchStore& savedGames, Scheduler& scheduler,
-           CardArtStore& art);
+           CardArtStore& art, TableScreenState::Clock clock = TableScreenState::wallClockMillis);
   ~GamePage() override;
 
   TableGame& game() { return *game_; }

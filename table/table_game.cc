@@ -7,6 +7,9 @@
 #include "base/debug_log.h"
 #include "game/auction.h"
 #include "game/deal_scorer.h"
+#include "platform/asset_store.h"
+#include "players/neural_worker.h"
+#include "table/seat_figures.h"
 #include "table/seat_names.h"
 #include "table/table_texts.h"
 
@@ -148,6 +151,17 @@ Task<void> TableGame::buildView() {
   view_->relayout();
 }
 
+Task<std::unique_ptr<NeuralWorkerClient>> TableGame::startNeuralWorker() {
+  // The loader runs only while the worker starts; the art's asset cache outlives that.
+  std::shared_ptr<AssetCache> assets = art_.sources().assets;
+  ModelAssetLoader loader = [assets](const std::string& path) {
+    return loadModelAsset(assets->store(), path);
+  };
+  std::unique_ptr<NeuralWorkerClient> client =
+      co_await vellisar::startNeuralWorker(scheduler_, std::move(loader));
+  co_return client;
+}
+
 void TableGame::resetGameLog(std::optional<int64_t> matchKey, int dealCounterBase, bool forced) {
   log_.reset(matchKey ? GameLog::keyForSeed(*matchKey) : GameLog::uniqueKey(), dealCounterBase,
              forced);
@@ -165,28 +179,55 @@ void TableGame::setPresenterFastForward(bool on) {
 
 void TableGame::applySeatNames() {
   if (!view_) return;
-  for (int seat = 0; seat < 3; ++seat) {
-    const bool hidden = seat == 0 && !settings_.showYouOnTable();
-    view_->setSeatName(seat, hidden ? std::string() : seatNames_[static_cast<size_t>(seat)]);
+  for (int seat = 0; seat < 3; ++seat) view_->setSeatName(seat, tableSeatLabel(seat));
+}
+
+std::string TableGame::tableSeatLabel(int seat) const {
+  if (seat == 0 && !settings_.showYouOnTable()) return {};
+  return seatNames_[static_cast<size_t>(seat)];
+}
+
+void TableGame::copySeatNames() {
+  if (!seatNamesSource_) return;
+  if (auto names = seatNamesSource_()) {
+    for (size_t i = 0; i < std::min<size_t>(3, names->size()); ++i) seatNames_[i] = (*names)[i];
   }
 }
 
 void TableGame::refreshSeatPanels() {
   if (!view_ || !presenter_) return;
-  for (int seat = 0; seat < 3; ++seat) {
-    const auto i = static_cast<size_t>(seat);
-    SeatFigures figures;
-    figures.score = presenter_->runningScores()[i];
-    figures.dealPoints = presenter_->dealScores()[i];
-    figures.golden = presenter_->goldenDeal();
-    if (presenter_->trumpSeat() == seat) figures.trump = presenter_->trumpSuit();
-    view_->updateSeatPanel(seat, figures);
+  const std::vector<HandRecord> history = handHistory();
+  PresenterFigures shown;
+  shown.runningScores.assign(presenter_->runningScores().begin(),
+                             presenter_->runningScores().end());
+  shown.dealScores.assign(presenter_->dealScores().begin(), presenter_->dealScores().end());
+  shown.goldenDeal = presenter_->goldenDeal();
+  shown.trumpSuit = presenter_->trumpSuit();
+  shown.trumpSeat = presenter_->trumpSeat();
+  std::optional<RunnerBoltCounters> counters;
+  if (const MatchRunner* runner = match_.runner()) {
+    const MatchState& state = runner->state();
+    counters = RunnerBoltCounters{{state.boltCounts.begin(), state.boltCounts.end()},
+                                  {state.boltsInARow.begin(), state.boltsInARow.end()}};
   }
+  const auto figures = computeSeatFigures(history, match_.setup().rules, shown, counters, {});
+  for (int seat = 0; seat < 3; ++seat)
+    view_->updateSeatPanel(seat, figures[static_cast<size_t>(seat)]);
+  if (onChanged_) onChanged_();
+}
+
+std::vector<HandRecord> TableGame::handHistory() const {
+  if (const MatchRunner* runner = match_.runner()) return runner->history();
+  return {};
 }
 
 void TableGame::listenToSettings() {
   if (settingsListener_ || disposed_) return;
   settingsListener_ = settings_.addListener([this] { tasks().spawn(onSettingsChanged()); });
+}
+
+void TableGame::runEnded() {
+  if (onChanged_) onChanged_();
 }
 
 void TableGame::clearSeatHighlight() {
@@ -213,11 +254,7 @@ Task<void> TableGame::settingsPass() {
     loadedLocale_ = locale;
     AppStrings::load(locale);
   }
-  if (seatNamesSource_) {
-    if (auto names = seatNamesSource_()) {
-      for (size_t i = 0; i < std::min<size_t>(3, names->size()); ++i) seatNames_[i] = (*names)[i];
-    }
-  }
+  copySeatNames();
   applySeatNames();
   if (settings_.classicLandscape() != classicLandscapeSeen_) {
     classicLandscapeSeen_ = settings_.classicLandscape();

@@ -59,10 +59,14 @@ class TableGame : public Game,
   TablePresenter& createPresenter(bool local) override;
   void setPresenterFastForward(bool on) override;
   void applySeatNames() override;
+  // Every panel's figures from the match history, the presenter and the runner's counters.
   void refreshSeatPanels() override;
   void listenToSettings() override;
   void clearSeatHighlight() override;
+  void runEnded() override;
   HumanSeatQuestions& questions() override { return *this; }
+  // Over the model assets of the card art's asset store, which is the bundle's.
+  Task<std::unique_ptr<NeuralWorkerClient>> startNeuralWorker() override;
 
   // HumanSeatQuestions: each marks the match's undo point unless it answers at once.
   Task<AuctionCall> askBid(BidRequest request) override;
@@ -125,8 +129,22 @@ class TableGame : public Game,
   void setSeatNamesSource(std::function<std::optional<std::vector<std::string>>()> source) {
     seatNamesSource_ = std::move(source);
   }
+  // Called after every refresh of the seat panels and when the run ends.
+  void setOnChanged(std::function<void()> onChanged) { onChanged_ = std::move(onChanged); }
+  // The action the developer panel leaves for the next deal start; none clears it, also from
+  // inside the action itself.
+  void setAfterRoundHook(std::function<void()> hook) { match_.setDealStartHook(std::move(hook)); }
+  // The rest of the deal without pauses, prompts or sounds; the next deal start ends it.
+  void startFastForward() { match_.setFastForward(true); }
+  // Fresh names from the seat-names source over the first three.
+  void copySeatNames();
+  // The felt's text for a seat: empty for seat 0 while the player is not shown on the table.
+  std::string tableSeatLabel(int seat) const;
   // Runs the listener's work once more when a change comes while it still runs.
   Task<void> onSettingsChanged();
+
+  // The hand records of the match so far, oldest first.
+  std::vector<HandRecord> handHistory() const;
 
   TableView* view() const { return view_.get(); }
   TablePresenter* presenter() const { return presenter_.get(); }
@@ -149,6 +167,7 @@ class TableGame : public Game,
   GameLog& log_;
   std::array<std::string, 3> seatNames_;
   std::function<std::optional<std::vector<std::string>>()> seatNamesSource_;
+  std::function<void()> onChanged_;
   std::shared_ptr<FeltBackground> felt_;
   std::shared_ptr<TableView> view_;
   std::shared_ptr<Component> tapLayer_;
