@@ -2,15 +2,19 @@
 #include <gtkmm.h>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "app/app_theme.h"
 #include "app/saved_match_store.h"
 #include "game/saved_match.h"
+#include "l10n/screen_context.h"
 #include "table/game_page.h"
+#include "table/prompt_overlay_testing.h"
 #include "table/table_view_fixture.h"
 #include "testing/gui_harness.h"
 
@@ -20,22 +24,25 @@ namespace {
 using std::chrono::milliseconds;
 
 // The single-player table page under test, reached only here: today the stand-in game page
-// with its plain prompt buttons.
+// with the prompt overlay and its panels.
 struct TablePage {
   std::unique_ptr<Gtk::Widget> page;
   // The page's table game as it is now.
   std::function<TableGame&()> game;
   // The widget that shows the table and takes the clicks on cards.
   Gtk::Widget* table = nullptr;
+  PromptOverlay* overlay = nullptr;
 };
 
 TablePage openTablePage(SettingsStore& settings, SavedMatchStore& savedGames, Scheduler& scheduler,
                         int64_t seed) {
-  auto page = std::make_unique<GamePage>(settings, savedGames, scheduler, testing::tableArt(),
-                                         [seed] { return seed; });
-  GamePage* raw = page.get();
+  auto scope = std::make_unique<testing::PageScope>();
+  auto* raw = Gtk::make_managed<GamePage>(settings, savedGames, scheduler, testing::tableArt(),
+                                          [seed] { return seed; });
+  scope->pack_start(*raw, Gtk::PACK_EXPAND_WIDGET);
   Gtk::Widget* table = &raw->gameView();
-  return {std::move(page), [raw]() -> TableGame& { return raw->game(); }, table};
+  return {std::move(scope), [raw]() -> TableGame& { return raw->game(); }, table,
+          &raw->promptOverlay()};
 }
 
 // What the store holds of the running match: the deal's number and its decisions so far.
@@ -57,37 +64,25 @@ std::optional<Stored> storedMatch(testing::MemoryKeyValueStore& memory) {
   return Stored{saved->match.handNo, saved->decisions.size()};
 }
 
-// The visible prompt buttons, by label.
-std::vector<Gtk::Button*> promptButtons(Gtk::Widget& page) {
-  std::vector<Gtk::Button*> buttons;
-  for (Gtk::Widget* w : testing::findAllVisible(page, [](Gtk::Widget& w) {
-         return dynamic_cast<Gtk::Button*>(&w) && !dynamic_cast<Gtk::SpinButton*>(&w) &&
-                w.is_sensitive();
+// The answers of the panel on screen, by their ids.
+std::map<std::string, Gtk::Widget*> panelAnswers(PromptOverlay& overlay) {
+  std::map<std::string, Gtk::Widget*> answers;
+  if (!overlay.panel()) return answers;
+  const std::string prefix = "prompt-action/";
+  for (Gtk::Widget* w : testing::findAllVisible(*overlay.panel(), [&](Gtk::Widget& w) {
+         return std::string(w.get_name()).rfind(prefix, 0) == 0 && w.is_sensitive();
        })) {
-    auto* button = static_cast<Gtk::Button*>(w);
-    if (!button->get_label().empty()) buttons.push_back(button);
+    answers[std::string(w->get_name()).substr(prefix.size())] = w;
   }
-  return buttons;
+  return answers;
 }
 
 // The answer the test gives: keep and play on wherever it can, and bid as high as allowed.
-Gtk::Button* pickAnswer(const std::vector<Gtk::Button*>& buttons) {
-  const std::vector<std::function<bool(const std::string&)>> order{
-      [](const std::string& l) { return l == "Keep"; },
-      [](const std::string& l) { return l.rfind("Keep ", 0) == 0; },
-      [](const std::string& l) { return l == "Play"; },
-      [](const std::string& l) { return l == "Play on"; },
-      [](const std::string& l) { return l == "Continue"; },
-      [](const std::string& l) { return l == "Decline"; },
-      [](const std::string& l) { return l == "Stay dark"; },
-      [](const std::string& l) { return l == "OK"; },
-      [](const std::string& l) { return l == "Pass"; },
-  };
-  for (const auto& wanted : order) {
-    for (Gtk::Button* b : buttons)
-      if (wanted(b->get_label())) return b;
+std::string pickAnswer(const std::map<std::string, Gtk::Widget*>& answers) {
+  for (const char* id : {"ok", "play", "play-on", "decline", "stay-dark", "bid", "pass"}) {
+    if (answers.contains(id)) return id;
   }
-  return buttons.empty() ? nullptr : buttons.front();
+  return answers.empty() ? std::string() : answers.begin()->first;
 }
 
 // A point of the table where a click lands on `card` and on nothing above it.
@@ -105,7 +100,7 @@ std::optional<testing::Point> pointOnCard(TableGame& game, Card card) {
 
 class GamePagePlayGuiTest : public testing::GuiTest {};
 
-// A person's deal on the page: bids through the prompt buttons and the spin button, gives two
+// A person's deal on the page: bids through the panel and its stepper, gives two
 // cards and plays every own card by clicking them, while the saved game follows each decision.
 TEST_F(GamePagePlayGuiTest, AWholeDealByClicksAndTheSavedGameFollowsEachDecision) {
   if (!testing::hasXTest()) GTEST_SKIP() << "the display has no XTEST";
@@ -197,36 +192,39 @@ TEST_F(GamePagePlayGuiTest, AWholeDealByClicksAndTheSavedGameFollowsEachDecision
       }
       continue;
     }
-    // The bar changes on an idle turn after its prompt: answer only what it shows now.
+    // The overlay changes on an idle turn after its prompt: answer only what it shows now.
     Prompt* prompt = game.prompts().currentPrompt().get();
     if (!prompt || prompt->answered()) continue;
     testing::settle(window());
     if (game.prompts().currentPrompt().get() != prompt) continue;
-    const auto buttons = promptButtons(*page.page);
-    if (buttons.empty()) continue;
-    Gtk::Button* answer = pickAnswer(buttons);
-    ASSERT_NE(answer, nullptr);
+    if (page.overlay->shownPrompt().get() != prompt || !page.overlay->panelRect()) continue;
+    // Its answers take taps once their guard of half a second is over.
+    testing::pumpFor(milliseconds(600));
+    const auto answers = panelAnswers(*page.overlay);
+    if (answers.empty()) continue;
+    const std::string answer = pickAnswer(answers);
     const bool decision = dynamic_cast<BidPrompt*>(prompt) ||
                           dynamic_cast<ContractPrompt*>(prompt) ||
                           dynamic_cast<HiddenGamePrompt*>(prompt) ||
                           dynamic_cast<UnhidePrompt*>(prompt) || dynamic_cast<ClaimPrompt*>(prompt);
-    if (auto* bid = dynamic_cast<BidPrompt*>(prompt); bid && answer->get_label() == "OK") {
-      // The highest bid the spin button offers.
-      auto spins = testing::findAllVisible(
-          *page.page, [](Gtk::Widget& w) { return dynamic_cast<Gtk::SpinButton*>(&w); });
-      ASSERT_EQ(spins.size(), 1u);
-      static_cast<Gtk::SpinButton*>(spins[0])->set_value(bid->maximum);
+    if (auto* bid = dynamic_cast<BidPrompt*>(prompt); bid && answer == "bid") {
+      // The highest bid the stepper offers.
+      if (Gtk::Widget* top = testing::findByName(*page.overlay->panel(), "stepper/»");
+          top && top->is_sensitive()) {
+        testing::realClick(*page.overlay, testing::drawnCentre(*page.overlay, *top));
+        testing::pumpUntil([&] { return bid->value().value() == bid->maximum; });
+      }
       ++bids;
       if (!bidShot) {
         testing::settle(window());
-        testing::Snapshot::ofScreen(window()).writePngIfAsked("game-page-bid-stand-in-1280x720");
+        testing::Snapshot::ofScreen(window()).writePngIfAsked("game-page-bid-1280x720");
         bidShot = true;
       }
     }
     const Stored before = current();
-    testing::realClick(*answer);
+    testing::realClick(*page.overlay, testing::drawnCentre(*page.overlay, *answers.at(answer)));
     if (!testing::pumpUntil([&] { return prompt->answered(); }, milliseconds(3000))) {
-      // The bar was still the previous prompt's; it is asked again on the next turn.
+      // The panel was still the previous prompt's; it is asked again on the next turn.
       ++missedClicks;
       continue;
     }
@@ -238,7 +236,7 @@ TEST_F(GamePagePlayGuiTest, AWholeDealByClicksAndTheSavedGameFollowsEachDecision
   EXPECT_EQ(gifts, 2);
   EXPECT_GE(decisionClicks, 9);
   EXPECT_EQ(grew, decisionClicks) << "the saved game missed a decision";
-  EXPECT_LE(missedClicks, 3) << "prompt buttons that did not answer";
+  EXPECT_LE(missedClicks, 3) << "panel answers that did not answer";
 }
 
 }  // namespace

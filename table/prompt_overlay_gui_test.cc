@@ -7,6 +7,7 @@
 #include "l10n/screen_context.h"
 #include "table/prompt_overlay.h"
 #include "table/prompt_overlay_inputs.h"
+#include "table/prompt_overlay_testing.h"
 #include "table/prompt_panels.h"
 #include "table/table_game.h"
 #include "table/table_view_fixture.h"
@@ -209,12 +210,6 @@ TEST_F(PromptOverlayGuiTest, TooLowForAnyPanel) {
   EXPECT_LT(shot.at(640, 200).r, 200);
 }
 
-// The real panels over a real table: a network one, so that only the test asks.
-class PageScope : public AppThemeScope, public ScreenContext {
- public:
-  Locale locale() const override { return englishLocale(); }
-};
-
 template <typename T>
 Task<void> awaitAnswer(Task<T> task, std::shared_ptr<bool> done) {
   (void)co_await task;
@@ -241,7 +236,7 @@ class PromptOverlayTableGuiTest : public testing::GuiTest {
     game_ = std::make_shared<TableGame>(settings_, scheduler_, testing::tableArt(),
                                         TableMatchSetup{.online = true, .seed = 3},
                                         std::array<std::string, 3>{"You", "Olga", "Ivan"});
-    auto* scope = Gtk::make_managed<PageScope>();
+    auto* scope = Gtk::make_managed<testing::PageScope>();
     auto* stack = Gtk::make_managed<Gtk::Overlay>();
     view_ = Gtk::make_managed<GameView>(game_, scheduler_);
     stack->add(*view_);
