@@ -34,7 +34,10 @@ class GamePageGuiTest : public testing::GuiTest {
   }
   // The page goes before the settings and the scheduler its table uses.
   void TearDown() override {
+    // A managed child taken out of its window is not deleted by gtkmm: the test does it.
+    Gtk::Widget* child = window().get_child();
     window().remove();
+    delete child;
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
     GuiTest::TearDown();

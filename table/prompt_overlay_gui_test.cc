@@ -272,7 +272,12 @@ class PromptOverlayTableGuiTest : public testing::GuiTest {
   }
   void TearDown() override {
     tasks_.cancelAll();
+    // The view leaves first, while its widget is whole; a managed child taken out of its
+    // window is not deleted by gtkmm: the test does it.
+    view_.reset();
+    Gtk::Widget* child = window().get_child();
     window().remove();
+    delete child;
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
     game_.reset();
@@ -285,7 +290,7 @@ class PromptOverlayTableGuiTest : public testing::GuiTest {
                                         std::array<std::string, 3>{"You", "Olga", "Ivan"});
     auto* scope = Gtk::make_managed<testing::PageScope>();
     auto* stack = Gtk::make_managed<Gtk::Overlay>();
-    view_ = Gtk::make_managed<GameView>(game_, scheduler_);
+    view_ = std::make_unique<GameView>(game_, scheduler_);
     stack->add(*view_);
     overlay_ = Gtk::manage(makeTablePromptOverlay(*game_, scheduler_, [] {}, {}).release());
     stack->add_overlay(*overlay_);
@@ -310,7 +315,7 @@ class PromptOverlayTableGuiTest : public testing::GuiTest {
   SettingsStore settings_{memory_};
   GlibScheduler scheduler_;
   std::shared_ptr<TableGame> game_;
-  GameView* view_ = nullptr;
+  std::unique_ptr<GameView> view_;
   PromptOverlay* overlay_ = nullptr;
   std::shared_ptr<bool> answered_ = std::make_shared<bool>(false);
   TaskScope tasks_;
