@@ -173,6 +173,7 @@ void TableGame::refreshSeatPanels() {
     if (presenter_->trumpSeat() == seat) figures.trump = presenter_->trumpSuit();
     view_->updateSeatPanel(seat, figures);
   }
+  if (onChanged_) onChanged_();
 }
 
 void TableGame::listenToSettings() {
@@ -507,9 +508,12 @@ void TableGame::playCard(Card card) {
   const auto& legal = pendingPlayRequest_->legalCards;
   if (std::find(legal.begin(), legal.end(), card) == legal.end()) return;
   const CardPlay play{card, marriageSuitOf(card, *pendingPlayRequest_)};
+  const int trickPosition = static_cast<int>(pendingPlayRequest_->trick.plays.size());
   Completer<CardPlay> done = std::move(*pendingPlay_);
   pendingPlay_.reset();
   pendingPlayRequest_.reset();
+  // Online the card sets off for the trick at once; the server's confirmation finds it there.
+  if (isOnline() && presenter_) presenter_->moveTappedCard(card, trickPosition);
   if (view_) {
     view_->setSelectableCards({}, card);
     view_->highlightSeat(std::nullopt);
