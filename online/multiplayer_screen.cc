@@ -139,7 +139,7 @@ MultiplayerScreen::MultiplayerScreen(SettingsStore& settings, Scheduler& schedul
   lobby->set_name("lobby");
   auto* background = Gtk::make_managed<ScreenBackground>(*scroller);
   lobby->add(*background);
-  auto* back = Gtk::make_managed<RoundIconButton>("go-previous-symbolic", AppTheme::of(*this).gold,
+  auto* back = Gtk::make_managed<RoundIconButton>("go-previous-symbolic", kAppTheme.gold,
                                                   AppStrings::current().mpLeaveRoom(), [this] {
                                                     if (inRoom_) {
                                                       leaveRoom();

@@ -55,11 +55,10 @@ NetworkTableScreen::NetworkTableScreen(NetworkTableInputs inputs, Scheduler& sch
       std::shared_ptr<Game>(std::shared_ptr<Game>(), inputs_.game.get()), scheduler);
   add(*view_);
 
-  auto* menu = Gtk::make_managed<RoundIconButton>("open-menu-symbolic", AppTheme::of(*this).gold,
-                                                  "Menu", [this] {
-                                                    if (inputs_.openGameMenu)
-                                                      inputs_.openGameMenu();
-                                                  });
+  auto* menu =
+      Gtk::make_managed<RoundIconButton>("open-menu-symbolic", kAppTheme.gold, "Menu", [this] {
+        if (inputs_.openGameMenu) inputs_.openGameMenu();
+      });
   menu->set_name("table-menu");
   menu->set_halign(Gtk::ALIGN_START);
   menu->set_valign(Gtk::ALIGN_START);
