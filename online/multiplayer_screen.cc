@@ -73,6 +73,7 @@ Gtk::Button& textButton(const std::string& name, const std::string& label,
   auto* button = Gtk::make_managed<Gtk::Button>(label);
   button->set_name(name);
   button->set_relief(Gtk::RELIEF_NONE);
+  button->get_style_context()->add_class("lobby-text-button");
   button->signal_clicked().connect(
       [action = std::move(action)] { guardCallback("lobby button", action); });
   return *button;
@@ -112,15 +113,14 @@ MultiplayerScreen::MultiplayerScreen(SettingsStore& settings, Scheduler& schedul
   });
   statusListener_ = client_->status().addListener([this] { onConnStatusChanged(); });
   settingsListener_ = settings_.addListener([this] { onSettingsChanged(); });
-  tasks_.spawn(loadDisplayName());
-  tasks_.spawn(loadAiSkill());
-
   buildForm();
   buildRoom();
   // The first set-up: the default name until a stored one arrives.
   if (!nameInitialised_) {
     nameInitialised_ = true;
+    settingText_ = true;
     if (nameField_.get_text().empty()) nameField_.set_text(AppStrings::current().mpDefaultName());
+    settingText_ = false;
   }
 
   lobbyColumn_.set_size_request(440, -1);
@@ -169,9 +169,13 @@ MultiplayerScreen::MultiplayerScreen(SettingsStore& settings, Scheduler& schedul
       "18px; border-radius: 8px; } .lobby-caption { color: alpha(#f3e6c8, 0.6); font-size: "
       "small; } .room-code { font-size: 32px; font-weight: 900; } .seat-own { border: 2px solid "
       "alpha(#d4a93c, 0.55); border-radius: 8px; padding: 6px; } .seat-other { border: 1px "
-      "solid #5a1e2a; border-radius: 8px; padding: 6px; }");
+      "solid #5a1e2a; border-radius: 8px; padding: 6px; } .lobby-text-button, .lobby-text-button "
+      "label { color: #f3e6c8; }");
   show_all();
   rebuild();
+  // Loads that may finish at once: the widgets are there by now.
+  tasks_.spawn(loadDisplayName());
+  tasks_.spawn(loadAiSkill());
 }
 
 MultiplayerScreen::~MultiplayerScreen() {
@@ -204,9 +208,9 @@ Task<void> MultiplayerScreen::loadDisplayName() {
   const std::string name = trimmed(*stored);
   if (name.empty() || nameEdited_) co_return;
   nameInitialised_ = true;
-  updatingChips_ = true;
+  settingText_ = true;
   nameField_.set_text(name);
-  updatingChips_ = false;
+  settingText_ = false;
 }
 
 Task<void> MultiplayerScreen::loadAiSkill() {
@@ -247,7 +251,7 @@ void MultiplayerScreen::buildForm() {
   nameField_.set_name("name-field");
   nameField_.set_max_length(40);
   nameField_.signal_changed().connect([this] {
-    if (!updatingChips_) nameEdited_ = true;
+    if (!settingText_) nameEdited_ = true;
   });
   nameColumn->pack_start(nameField_, Gtk::PACK_SHRINK);
   nameRow->pack_start(*nameColumn);
@@ -378,46 +382,44 @@ void MultiplayerScreen::rebuild() {
   roomCodeLabel_.set_text(roomCode_);
   // One row per seat, in the server's order; rows are kept and rewritten.
   const AppStrings texts = AppStrings::current();
-  std::vector<Gtk::Widget*> rows = seatRows_.get_children();
-  for (size_t i = rows.size(); i < seats_.size(); ++i) {
-    auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
-    row->set_name("seat-row-" + std::to_string(i));
-    auto* badge = Gtk::make_managed<Gtk::Label>();
-    auto* name = Gtk::make_managed<Gtk::Label>();
-    name->set_use_markup(false);
-    name->set_name("seat-name-" + std::to_string(i));
-    auto* robot = Gtk::make_managed<Gtk::Image>("computer-symbolic", Gtk::ICON_SIZE_BUTTON);
-    auto* star = Gtk::make_managed<Gtk::Image>("starred-symbolic", Gtk::ICON_SIZE_BUTTON);
-    row->pack_start(*badge, Gtk::PACK_SHRINK);
-    row->pack_start(*name, Gtk::PACK_SHRINK);
-    row->pack_end(*star, Gtk::PACK_SHRINK);
-    row->pack_end(*robot, Gtk::PACK_SHRINK);
-    seatRows_.pack_start(*row, Gtk::PACK_SHRINK);
-    rows.push_back(row);
+  while (seatRowWidgets_.size() < seats_.size()) {
+    const std::string index = std::to_string(seatRowWidgets_.size());
+    SeatRow r{Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8),
+              Gtk::make_managed<Gtk::Label>(), Gtk::make_managed<Gtk::Label>(),
+              Gtk::make_managed<Gtk::Image>("computer-symbolic", Gtk::ICON_SIZE_BUTTON),
+              Gtk::make_managed<Gtk::Image>("starred-symbolic", Gtk::ICON_SIZE_BUTTON)};
+    r.row->set_name("seat-row-" + index);
+    r.name->set_name("seat-name-" + index);
+    r.name->set_use_markup(false);
+    r.robot->set_name("seat-robot-" + index);
+    r.star->set_name("seat-host-" + index);
+    r.row->pack_start(*r.badge, Gtk::PACK_SHRINK);
+    r.row->pack_start(*r.name, Gtk::PACK_SHRINK);
+    r.row->pack_end(*r.star, Gtk::PACK_SHRINK);
+    r.row->pack_end(*r.robot, Gtk::PACK_SHRINK);
+    seatRows_.pack_start(*r.row, Gtk::PACK_SHRINK);
+    seatRowWidgets_.push_back(r);
   }
-  for (size_t i = 0; i < rows.size(); ++i) {
-    auto* row = static_cast<Gtk::Box*>(rows[i]);
+  for (size_t i = 0; i < seatRowWidgets_.size(); ++i) {
+    const SeatRow& r = seatRowWidgets_[i];
     if (i >= seats_.size()) {
-      row->hide();
+      r.row->hide();
       continue;
     }
     const RoomSeat& seat = seats_[i];
-    const std::vector<Gtk::Widget*> parts = row->get_children();
-    auto* badge = static_cast<Gtk::Label*>(parts[0]);
-    auto* name = static_cast<Gtk::Label*>(parts[1]);
-    badge->set_text(std::to_string(seat.seat + 1));
+    r.badge->set_text(std::to_string(seat.seat + 1));
     const bool own = seat.seat == mySeat_;
     std::string text = seat.isAi ? texts.mpComputerName(static_cast<int>(seat.seat)) : seat.name;
     if (own) text += texts.mpYouSuffix();
-    name->set_text(text);
-    parts[3]->set_visible(seat.isAi);               // robot
-    parts[2]->set_visible(seat.seat == hostSeat_);  // star
-    auto style = row->get_style_context();
+    r.name->set_text(text);
+    r.robot->set_visible(seat.isAi);
+    r.star->set_visible(seat.seat == hostSeat_);
+    auto style = r.row->get_style_context();
     style->remove_class(own ? "seat-other" : "seat-own");
     style->add_class(own ? "seat-own" : "seat-other");
-    row->show();
-    badge->show();
-    name->show();
+    r.row->show();
+    r.badge->show();
+    r.name->show();
   }
   hostBox_.set_visible(inRoom_ && mySeat_ == hostSeat_);
   for (Gtk::Widget* child : hostBox_.get_children()) child->show();

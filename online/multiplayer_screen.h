@@ -2,6 +2,7 @@
 #include <gtkmm/box.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/eventbox.h>
+#include <gtkmm/image.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/spinner.h>
@@ -162,11 +163,21 @@ class MultiplayerScreen : public Gtk::Overlay {
   Gtk::Box actions_{Gtk::ORIENTATION_VERTICAL, 8};
   Gtk::Label roomCodeLabel_;
   Gtk::Box seatRows_{Gtk::ORIENTATION_VERTICAL, 6};
+  struct SeatRow {
+    Gtk::Box* row;
+    Gtk::Label* badge;
+    Gtk::Label* name;
+    Gtk::Image* robot;
+    Gtk::Image* star;
+  };
+  std::vector<SeatRow> seatRowWidgets_;
   Gtk::Box hostBox_{Gtk::ORIENTATION_VERTICAL, 6};
   Gtk::Label waitingHost_;
   Gtk::Label message_;
   TimerHandle messageTimer_;
   bool updatingChips_ = false;
+  // The screen itself writes the name field: not the player typing.
+  bool settingText_ = false;
 
   std::shared_ptr<TableGame> table_;
   std::unique_ptr<NetworkTableScreen> tableScreen_;

@@ -51,6 +51,12 @@ Json roomFrame(const std::string& code, int yourSeat, int hostSeat,
   j["started"] = false;
   return j;
 }
+Json errorFrame(const std::string& code) {
+  Json j = envelope("error");
+  j["code"] = code;
+  j["message"] = "from the server";
+  return j;
+}
 Json gameStartedFrame() {
   Json j = envelope("gameStarted");
   j["rules"] = kClassicAgreements.toJson();
@@ -80,6 +86,7 @@ class LobbyGuiTest : public testing::GuiTest {
     GuiTest::SetUp();
     AppStrings::load(englishLocale());
     installUiTextTables();
+    installAppTheme(Gdk::Screen::get_default());
     setDebugLogEcho(false);
     settings_.setAnimationSpeed(AnimationSpeed::instant);
     settings_.setConfirmSteps(true);
@@ -90,24 +97,33 @@ class LobbyGuiTest : public testing::GuiTest {
     setDebugLogEcho(true);
   }
 
-  MultiplayerScreen& open(const std::string& url) {
+  MultiplayerScreen& open(const std::string& url, SettingsStore* settings = nullptr) {
+    SettingsStore& store = settings ? *settings : settings_;
     Navigator::RouteTable routes;
     routes["/"] = [] { return std::make_shared<Gtk::Box>(); };
-    routes["/multiplayer"] = [this, url] {
+    routes["/multiplayer"] = [this, url, &store] {
       MultiplayerScreenOptions options;
       options.endpoint = url;
       options.slots = {&onlineMatchActive_, &scoreLogSource_};
       options.clearSavedGame = [this] { ++savedGameCleared_; };
       options.log = &log_;
-      auto screen = std::make_shared<MultiplayerScreen>(settings_, scheduler_, testing::tableArt(),
+      auto screen = std::make_shared<MultiplayerScreen>(store, scheduler_, testing::tableArt(),
                                                         std::move(options));
       screen_ = screen.get();
       return screen;
     };
-    navigator_ = Gtk::make_managed<Navigator>(routes, "/", PageTransition::none());
-    auto* scope = Gtk::make_managed<AppThemeScope>();
-    scope->pack_start(*navigator_);
-    mount(*scope, 1280, 720);
+    screen_ = nullptr;
+    // One navigator per test; each open builds the route afresh with its own endpoint.
+    routes_ = std::move(routes);
+    if (!navigator_) {
+      Navigator::RouteTable table;
+      table["/"] = [] { return std::make_shared<Gtk::Box>(); };
+      table["/multiplayer"] = [this] { return routes_["/multiplayer"](); };
+      navigator_ = Gtk::make_managed<Navigator>(table, "/", PageTransition::none());
+      auto* scope = Gtk::make_managed<AppThemeScope>();
+      scope->pack_start(*navigator_);
+      mount(*scope, 1280, 720);
+    }
     (void)navigator_->pushNamed("/multiplayer");
     EXPECT_TRUE(testing::pumpUntil([&] { return screen_ && screen_->get_mapped(); }));
     return *screen_;
@@ -129,6 +145,12 @@ class LobbyGuiTest : public testing::GuiTest {
     auto found =
         testing::findAllVisible(window(), [&](Gtk::Widget& w) { return w.get_name() == name; });
     return found.empty() ? nullptr : found.front();
+  }
+  void shoot(const std::string& name) {
+    testing::settle(window());
+    testing::pumpLoopPending(100ms);
+    testing::settle(window());
+    testing::Snapshot::ofScreen(window()).writePngIfAsked(name);
   }
   // A tap once the button takes taps (a menu button cools down after it appears).
   void press(Gtk::Widget& widget) {
@@ -155,8 +177,9 @@ class LobbyGuiTest : public testing::GuiTest {
   }
   // A room with the player at server seat 1 as its host.
   void enterRoom(MultiplayerScreen& screen, testing::ScriptedGameServer& server) {
+    const size_t before = server.received().size();
     screen.createRoom();
-    ASSERT_TRUE(waitFor([&] { return server.received().size() == 1; }));
+    ASSERT_TRUE(waitFor([&] { return server.received().size() == before + 1; }));
     server.sendJson(testing::sessionTokenFrame("t1", 1));
     server.sendJson(roomFrame("QZX7", 1, 1, kSeats));
     ASSERT_TRUE(waitFor([&] { return screen.inRoom(); }));
@@ -170,6 +193,7 @@ class LobbyGuiTest : public testing::GuiTest {
   std::shared_ptr<ScoreLogSource> scoreLogSource_;
   int savedGameCleared_ = 0;
   Navigator* navigator_ = nullptr;
+  Navigator::RouteTable routes_;
   MultiplayerScreen* screen_ = nullptr;
   DebugLogCapture log_capture_;
 };
@@ -181,7 +205,7 @@ TEST_F(LobbyGuiTest, AWholeOnlineDealWithAReconnect) {
   MultiplayerScreen& screen = open(server.url());
   typeInto(screen.nameField(), "Ana");
   ASSERT_EQ(screen.nameField().get_text(), "Ana");
-  testing::Snapshot::ofScreen(window()).writePngIfAsked("lobby");
+  shoot("lobby");
 
   Gtk::Widget* create = visibleByName("create-room");
   ASSERT_NE(create, nullptr);
@@ -193,7 +217,7 @@ TEST_F(LobbyGuiTest, AWholeOnlineDealWithAReconnect) {
   EXPECT_EQ(screen.roomCode(), "QZX7");
   EXPECT_NE(visibleText("Ana (you)"), nullptr);
   EXPECT_NE(visibleText("Computer 2"), nullptr);
-  testing::Snapshot::ofScreen(window()).writePngIfAsked("lobby-room");
+  shoot("lobby-room");
 
   press(*visibleByName("start-game"));
   ASSERT_TRUE(waitFor([&] { return server.received().size() == 2; }));
@@ -274,7 +298,7 @@ TEST_F(LobbyGuiTest, AWholeOnlineDealWithAReconnect) {
   ASSERT_TRUE(waitFor([&] { return table.reconnectingPill().is_visible(); }));
   EXPECT_NE(visibleText("Connection lost — reconnecting…"), nullptr);
   ASSERT_TRUE(waitFor([&] { return server.refused() == 1; }));
-  testing::Snapshot::ofScreen(window()).writePngIfAsked("online-reconnecting");
+  shoot("online-reconnecting");
   ASSERT_TRUE(waitFor([&] { return server.received().size() == 7; }));
   EXPECT_EQ(server.received().back().dump(),
             R"({"v":1,"type":"rejoin","code":"QZX7","token":"t1","caps":["claim"]})");
@@ -314,7 +338,7 @@ TEST_F(LobbyGuiTest, AWholeOnlineDealWithAReconnect) {
   ASSERT_TRUE(scoreLogSource_ && (*scoreLogSource_)());
   EXPECT_EQ((*scoreLogSource_)()->seatNames[2], "Bob");
   EXPECT_FALSE(table.reconnectingPill().is_visible());
-  testing::Snapshot::ofScreen(window()).writePngIfAsked("online-game-over");
+  shoot("online-game-over");
 
   // Main Menu on the game-over panel closes the screen, which leaves the room.
   press(*visibleText("Main Menu"));
@@ -330,6 +354,251 @@ TEST_F(LobbyGuiTest, AWholeOnlineDealWithAReconnect) {
   }
   EXPECT_EQ(frames[12], R"({"v":1,"type":"leaveRoom"})");
   EXPECT_FALSE(scoreLogSource_);
+}
+
+TEST_F(LobbyGuiTest, FormCasesNameCodeAndSkill) {
+  testing::ScriptedGameServer server;
+  MultiplayerScreen& screen = open(server.url());
+  // An empty or blank code asks for one and does not connect.
+  for (const char* code : {"", "   "}) {
+    screen.codeField().set_text(code);
+    screen.joinByCode();
+    EXPECT_TRUE(showsMessage("Enter a room code")) << '"' << code << '"';
+  }
+  testing::pumpLoopPending(100ms);
+  EXPECT_EQ(server.accepted(), 0);
+
+  // A code is trimmed and upper-cased; a blank name goes out as "Player" and is not stored.
+  screen.nameField().set_text("   ");
+  screen.codeField().set_text("  ab12 ");
+  screen.joinByCode();
+  EXPECT_TRUE(screen.busy());
+  ASSERT_TRUE(waitFor([&] { return server.received().size() == 1; }));
+  EXPECT_EQ(server.received()[0].dump(),
+            R"({"v":1,"type":"joinRoom","code":"AB12","name":"Player","caps":["claim"]})");
+  EXPECT_FALSE(memory_.values().contains("mp_display_name"));
+  EXPECT_NE(visibleText("Connecting…"), nullptr);
+
+  // A skill chip selects the skill and stores it as decimal text.
+  screen.cancelConnect();
+  EXPECT_FALSE(screen.busy());
+  auto* hard = dynamic_cast<Gtk::ToggleButton*>(visibleByName("skill-2"));
+  ASSERT_NE(hard, nullptr);
+  press(*hard);
+  ASSERT_TRUE(waitFor([&] { return screen.aiSkill() == 2; }));
+  EXPECT_EQ(std::get<std::string>(memory_.values().at("mp_ai_skill")), "2");
+  EXPECT_FALSE(dynamic_cast<Gtk::ToggleButton*>(visibleByName("skill-1"))->get_active());
+  screen.nameField().set_text(" Zoe ");
+  screen.createRoom();
+  ASSERT_TRUE(waitFor([&] { return server.received().size() == 2; }));
+  EXPECT_EQ(server.received()[1].dump(), createRoomFrame("Zoe", 2));
+  EXPECT_EQ(std::get<std::string>(memory_.values().at("mp_display_name")), "Zoe");
+}
+
+TEST_F(LobbyGuiTest, AStoredSkillCountsOnlyAsOneOfTheFourLevels) {
+  EXPECT_EQ(parseStoredAiSkill("2"), 2);
+  EXPECT_EQ(parseStoredAiSkill("0"), 0);
+  for (const char* bad : {"x", "7", "-1", "2x", "", " 2"})
+    EXPECT_EQ(parseStoredAiSkill(bad), std::nullopt) << bad;
+  settings_.setAiDifficulty(AiDifficulty::easy);
+  struct Case {
+    const char* stored;
+    int skill;
+  };
+  for (const Case c : {Case{"2", 2}, Case{"x", 0}, Case{"7", 0}}) {
+    memory_.values()["mp_ai_skill"] = std::string(c.stored);
+    MultiplayerScreen& screen = open("ws://127.0.0.1:9");
+    testing::pumpLoopPending(100ms);
+    EXPECT_EQ(screen.aiSkill(), c.skill) << c.stored;
+    auto* chip =
+        dynamic_cast<Gtk::ToggleButton*>(visibleByName("skill-" + std::to_string(c.skill)));
+    ASSERT_NE(chip, nullptr);
+    EXPECT_TRUE(chip->get_active()) << c.stored;
+    navigator_->pop();
+    ASSERT_TRUE(waitFor([&] { return closed(); }));
+    screen_ = nullptr;
+  }
+}
+
+TEST_F(LobbyGuiTest, ATypedNameOutlivesTheStoredOneLoadingLate) {
+  testing::MemoryKeyValueStore slow{testing::MemoryKeyValueStore::NotReady{}};
+  slow.values()["mp_display_name"] = std::string("  Stored  ");
+  SettingsStore settings(slow);
+  MultiplayerScreen& screen = open("ws://127.0.0.1:9", &settings);
+  EXPECT_EQ(screen.nameField().get_text(), "Player");
+  typeInto(screen.nameField(), "Me");
+  slow.makeReady();
+  testing::pumpLoopPending(100ms);
+  EXPECT_EQ(screen.nameField().get_text(), "Me");
+
+  // Untouched, the stored name replaces the default.
+  testing::MemoryKeyValueStore slow2{testing::MemoryKeyValueStore::NotReady{}};
+  slow2.values()["mp_display_name"] = std::string("  Stored  ");
+  SettingsStore settings2(slow2);
+  navigator_->pop();
+  ASSERT_TRUE(waitFor([&] { return closed(); }));
+  MultiplayerScreen& second = open("ws://127.0.0.1:9", &settings2);
+  slow2.makeReady();
+  ASSERT_TRUE(waitFor([&] { return second.nameField().get_text() == "Stored"; }));
+  navigator_->pop();
+  ASSERT_TRUE(waitFor([&] { return closed(); }));
+}
+
+TEST_F(LobbyGuiTest, ServerErrorsAndTheirTexts) {
+  testing::ScriptedGameServer server;
+  MultiplayerScreen& screen = open(server.url());
+  struct Case {
+    const char* code;
+    bool inRoom;        // sent while in a room
+    const char* shown;  // none: nothing
+    bool staysInRoom;
+  };
+  const Case cases[] = {
+      {"room_not_found", false, "Room not found", false},
+      {"not_in_room", true, "Room not found", false},
+      {"table_stuck", true, "The game stopped responding and was ended", false},
+      {"invalid_token", true, "Could not rejoin the game", false},
+      {"room_full", false, "That room is already full", false},
+      {"illegal_move", true, nullptr, true},
+      {"not_your_turn", true, nullptr, true},
+      {"<b>odd</b>", true, "Something went wrong", true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.code);
+    screen.messageBar().hide();
+    const size_t before = server.received().size();
+    if (c.inRoom) {
+      if (!screen.inRoom()) {
+        screen.createRoom();
+        ASSERT_TRUE(waitFor([&] { return server.received().size() == before + 1; }));
+        server.sendJson(roomFrame("QZX7", 1, 1, kSeats));
+        ASSERT_TRUE(waitFor([&] { return screen.inRoom(); }));
+      }
+    } else {
+      screen.createRoom();
+      ASSERT_TRUE(waitFor([&] { return server.received().size() == before + 1; }));
+      EXPECT_TRUE(screen.busy());
+    }
+    Json error = envelope("error");
+    error["code"] = c.code;
+    error["message"] = "<i>detail</i>";
+    server.sendJson(error);
+    if (c.shown) {
+      ASSERT_TRUE(waitFor([&] { return showsMessage(c.shown); }));
+    } else {
+      testing::pumpLoopPending(200ms);
+      EXPECT_FALSE(screen.messageBar().is_visible());
+    }
+    EXPECT_EQ(screen.inRoom(), c.staysInRoom);
+    EXPECT_FALSE(screen.busy());
+  }
+  EXPECT_TRUE(log_capture_.contains("Multiplayer: <b>odd</b> <i>detail</i>"));
+  EXPECT_FALSE(screen.messageBar().get_use_markup());
+
+  // A room that vanishes under a running match ends it; the message says so.
+  server.sendJson(gameStartedFrame());
+  ASSERT_TRUE(waitFor([&] { return screen.table() != nullptr; }));
+  server.sendJson(errorFrame("room_not_found"));
+  ASSERT_TRUE(waitFor(
+      [&] { return showsMessage("That game has ended — the room is no longer on the server"); }));
+  EXPECT_EQ(screen.table(), nullptr);
+  EXPECT_FALSE(onlineMatchActive_.value());
+  EXPECT_NE(visibleByName("lobby-form"), nullptr);
+}
+
+TEST_F(LobbyGuiTest, AfterTheMatchEndsNoErrorShowsAndNoRejoinFollows) {
+  testing::ScriptedGameServer server;
+  MultiplayerScreen& screen = open(server.url());
+  enterRoom(screen, server);
+  server.sendJson(gameStartedFrame());
+  ASSERT_TRUE(waitFor([&] { return screen.tableScreen() != nullptr; }));
+  EXPECT_TRUE(onlineMatchActive_.value());
+  server.sendJson(eventFrame(MatchFinishedEvent{1, {300, 1000, 200}}));
+  ASSERT_TRUE(waitFor([&] { return screen.matchFinished(); }));
+  EXPECT_FALSE(onlineMatchActive_.value());
+  for (const char* code : {"room_not_found", "table_stuck", "weird"})
+    server.sendJson(errorFrame(code));
+  server.dropConnections();
+  testing::pumpLoopPending(300ms);
+  ASSERT_TRUE(waitFor([&] { return server.openConnections() == 0; }));
+  testing::pumpFor(1500ms);  // longer than the first two reconnect delays
+  EXPECT_FALSE(screen.tableScreen()->reconnectingPill().is_visible());
+  EXPECT_FALSE(screen.messageBar().is_visible());
+  EXPECT_NE(screen.table(), nullptr);
+  EXPECT_EQ(server.accepted(), 1);
+  EXPECT_FALSE(screen.client().reconnectPending());
+}
+
+TEST_F(LobbyGuiTest, NamesAndCodesFromTheServerArePlainText) {
+  testing::ScriptedGameServer server;
+  MultiplayerScreen& screen = open(server.url());
+  screen.createRoom();
+  ASSERT_TRUE(waitFor([&] { return server.received().size() == 1; }));
+  server.sendJson(roomFrame("<i>C&amp;</i>", 1, 0,
+                            {RoomSeat{0, "<b>Zoe</b>", false, true}, RoomSeat{1, "Me", false, true},
+                             RoomSeat{2, "", true, true}}));
+  ASSERT_TRUE(waitFor([&] { return screen.inRoom(); }));
+  auto* code = dynamic_cast<Gtk::Label*>(visibleByName("room-code"));
+  auto* zoe = dynamic_cast<Gtk::Label*>(visibleByName("seat-name-0"));
+  ASSERT_TRUE(code && zoe);
+  for (Gtk::Label* label : {code, zoe}) EXPECT_FALSE(label->get_use_markup());
+  EXPECT_EQ(std::string(code->get_layout()->get_text()), "<i>C&amp;</i>");
+  EXPECT_EQ(std::string(zoe->get_layout()->get_text()), "<b>Zoe</b>");
+  // Not the host: no start button, the waiting text instead.
+  EXPECT_EQ(visibleByName("start-game"), nullptr);
+  EXPECT_NE(visibleText("Waiting for the host to start the game…"), nullptr);
+  EXPECT_NE(visibleText("Computer 2"), nullptr);
+}
+
+TEST_F(LobbyGuiTest, BackInARoomLeavesItAndASecondBackCloses) {
+  testing::ScriptedGameServer server;
+  MultiplayerScreen& screen = open(server.url());
+  enterRoom(screen, server);
+  EXPECT_FALSE(screen.systemBack());
+  ASSERT_TRUE(waitFor([&] { return server.received().size() == 2; }));
+  EXPECT_EQ(server.received()[1].dump(), R"({"v":1,"type":"leaveRoom"})");
+  EXPECT_FALSE(screen.inRoom());
+  EXPECT_FALSE(closed());
+  EXPECT_NE(visibleByName("lobby-form"), nullptr);
+  EXPECT_TRUE(screen.systemBack());
+  ASSERT_TRUE(waitFor([&] { return closed(); }));
+  testing::pumpLoopPending(200ms);
+  EXPECT_EQ(server.received().size(), 2u);
+}
+
+TEST_F(LobbyGuiTest, ClosingSendsLeaveRoomOnlyFromARoom) {
+  testing::ScriptedGameServer server;
+  {
+    MultiplayerScreen& screen = open(server.url());
+    screen.createRoom();
+    ASSERT_TRUE(waitFor([&] { return server.received().size() == 1; }));
+    navigator_->pop();  // busy, not in a room
+    ASSERT_TRUE(waitFor([&] { return closed() && server.openConnections() == 0; }));
+    EXPECT_EQ(server.received().size(), 1u);
+  }
+  MultiplayerScreen& screen = open(server.url());
+  enterRoom(screen, server);
+  navigator_->pop();
+  ASSERT_TRUE(waitFor([&] { return server.received().size() == 3; }));
+  EXPECT_EQ(server.received()[2].dump(), R"({"v":1,"type":"leaveRoom"})");
+  ASSERT_TRUE(waitFor([&] { return server.openConnections() == 0; }));
+}
+
+TEST_F(LobbyGuiTest, AnUnreachableServerGivesTheFormBack) {
+  std::string url;
+  {
+    testing::ScriptedGameServer gone;
+    url = gone.url();
+  }
+  MultiplayerScreen& screen = open(url);
+  for (auto action : {&MultiplayerScreen::createRoom, &MultiplayerScreen::quickMatch}) {
+    screen.messageBar().hide();
+    (screen.*action)();
+    ASSERT_TRUE(waitFor([&] { return !screen.busy(); }));
+    ASSERT_TRUE(waitFor([&] { return showsMessage("Could not reach the server"); }));
+    EXPECT_NE(visibleByName("create-room"), nullptr);
+    EXPECT_FALSE(screen.inRoom());
+  }
 }
 
 }  // namespace
