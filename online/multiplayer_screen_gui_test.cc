@@ -129,6 +129,13 @@ class LobbyGuiTest : public testing::GuiTest {
     return *screen_;
   }
   bool closed() const { return navigator_->depth() == 1; }
+  // Pops the screen and waits until its page is gone (the navigator drops it on an idle turn).
+  void closeScreen() {
+    navigator_->pop();
+    ASSERT_TRUE(waitFor([&] { return closed(); }));
+    testing::pumpLoopPending(200ms);
+    screen_ = nullptr;
+  }
 
   bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 20s) {
     return testing::pumpUntil(done, limit);
@@ -414,9 +421,7 @@ TEST_F(LobbyGuiTest, AStoredSkillCountsOnlyAsOneOfTheFourLevels) {
         dynamic_cast<Gtk::ToggleButton*>(visibleByName("skill-" + std::to_string(c.skill)));
     ASSERT_NE(chip, nullptr);
     EXPECT_TRUE(chip->get_active()) << c.stored;
-    navigator_->pop();
-    ASSERT_TRUE(waitFor([&] { return closed(); }));
-    screen_ = nullptr;
+    closeScreen();
   }
 }
 
@@ -435,13 +440,11 @@ TEST_F(LobbyGuiTest, ATypedNameOutlivesTheStoredOneLoadingLate) {
   testing::MemoryKeyValueStore slow2{testing::MemoryKeyValueStore::NotReady{}};
   slow2.values()["mp_display_name"] = std::string("  Stored  ");
   SettingsStore settings2(slow2);
-  navigator_->pop();
-  ASSERT_TRUE(waitFor([&] { return closed(); }));
+  closeScreen();
   MultiplayerScreen& second = open("ws://127.0.0.1:9", &settings2);
   slow2.makeReady();
   ASSERT_TRUE(waitFor([&] { return second.nameField().get_text() == "Stored"; }));
-  navigator_->pop();
-  ASSERT_TRUE(waitFor([&] { return closed(); }));
+  closeScreen();
 }
 
 TEST_F(LobbyGuiTest, ServerErrorsAndTheirTexts) {
@@ -585,19 +588,24 @@ TEST_F(LobbyGuiTest, ClosingSendsLeaveRoomOnlyFromARoom) {
 }
 
 TEST_F(LobbyGuiTest, AnUnreachableServerGivesTheFormBack) {
-  std::string url;
+  std::string closedPort;
   {
     testing::ScriptedGameServer gone;
-    url = gone.url();
+    closedPort = gone.url();
   }
-  MultiplayerScreen& screen = open(url);
-  for (auto action : {&MultiplayerScreen::createRoom, &MultiplayerScreen::quickMatch}) {
-    screen.messageBar().hide();
-    (screen.*action)();
-    ASSERT_TRUE(waitFor([&] { return !screen.busy(); }));
-    ASSERT_TRUE(waitFor([&] { return showsMessage("Could not reach the server"); }));
-    EXPECT_NE(visibleByName("create-room"), nullptr);
-    EXPECT_FALSE(screen.inRoom());
+  // A port nobody listens on, and the endpoint built in (which names no server).
+  for (const std::string& url : {closedPort, std::string(kGameServerEndpoint)}) {
+    SCOPED_TRACE(url);
+    MultiplayerScreen& screen = open(url);
+    for (auto action : {&MultiplayerScreen::createRoom, &MultiplayerScreen::quickMatch}) {
+      screen.messageBar().hide();
+      (screen.*action)();
+      ASSERT_TRUE(waitFor([&] { return !screen.busy(); }));
+      ASSERT_TRUE(waitFor([&] { return showsMessage("Could not reach the server"); }));
+      EXPECT_NE(visibleByName("create-room"), nullptr);
+      EXPECT_FALSE(screen.inRoom());
+    }
+    closeScreen();
   }
 }
 
