@@ -125,13 +125,14 @@ MultiplayerScreen::MultiplayerScreen(SettingsStore& settings, Scheduler& schedul
 
   lobbyColumn_.set_size_request(440, -1);
   lobbyColumn_.set_halign(Gtk::ALIGN_CENTER);
-  lobbyColumn_.set_margin_top(56);
-  lobbyColumn_.set_margin_bottom(24);
+
   lobbyColumn_.pack_start(form_, Gtk::PACK_SHRINK);
   lobbyColumn_.pack_start(room_, Gtk::PACK_SHRINK);
   auto* panel = Gtk::make_managed<Panel>(lobbyColumn_, 20);
   panel->set_halign(Gtk::ALIGN_CENTER);
   panel->set_valign(Gtk::ALIGN_START);
+  panel->set_margin_top(56);
+  panel->set_margin_bottom(24);
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroller->add(*panel);
@@ -170,7 +171,9 @@ MultiplayerScreen::MultiplayerScreen(SettingsStore& settings, Scheduler& schedul
       "small; } .room-code { font-size: 32px; font-weight: 900; } .seat-own { border: 2px solid "
       "alpha(#d4a93c, 0.55); border-radius: 8px; padding: 6px; } .seat-other { border: 1px "
       "solid #5a1e2a; border-radius: 8px; padding: 6px; } .lobby-text-button, .lobby-text-button "
-      "label { color: #f3e6c8; }");
+      "label { color: #f3e6c8; } .lobby-title { font-size: 22px; font-weight: bold; color: "
+      "#e0b15c; } .skill-chip:checked { background-image: none; background-color: #e0b15c; "
+      "color: #2a1016; }");
   show_all();
   rebuild();
   // Loads that may finish at once: the widgets are there by now.
@@ -240,6 +243,7 @@ void MultiplayerScreen::buildForm() {
   form_.set_name("lobby-form");
   auto& title = plainLabel(ui[UiTextEntry::lobbyHeader]);
   title.set_name("lobby-title");
+  title.get_style_context()->add_class("lobby-title");
   form_.pack_start(title, Gtk::PACK_SHRINK);
 
   auto* nameRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 8);
@@ -267,6 +271,7 @@ void MultiplayerScreen::buildForm() {
   for (int i = 0; i < 4; ++i) {
     auto* chip = Gtk::make_managed<Gtk::ToggleButton>(chipLabels[static_cast<size_t>(i)]);
     chip->set_name("skill-" + std::to_string(i));
+    chip->get_style_context()->add_class("skill-chip");
     chip->signal_toggled().connect([this, i] {
       if (!updatingChips_) guardCallback("skill chip", [&] { chooseSkill(i); });
     });

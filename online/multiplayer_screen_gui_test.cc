@@ -234,6 +234,7 @@ TEST_F(LobbyGuiTest, AWholeOnlineDealWithAReconnect) {
   EXPECT_EQ(savedGameCleared_, 1);
   TableGame& game = *screen.table();
   NetworkTableScreen& table = *screen.tableScreen();
+  const GameView* gameView = &table.gameView();
   EXPECT_EQ(game.seatNames()[1], "Computer 1");  // server seat 2 is local seat 1
   EXPECT_EQ(game.seatNames()[2], "Bob");
 
@@ -318,6 +319,10 @@ TEST_F(LobbyGuiTest, AWholeOnlineDealWithAReconnect) {
   for (const Json& frame : dealSoFar) server.sendJson(frame);
   server.sendJson(envelope("resyncEnd"));
   dealSoFar.clear();
+  // Every status change and the room's state rebuilt the screen in place: same table, same view.
+  EXPECT_EQ(screen.tableScreen(), &table);
+  EXPECT_EQ(screen.table(), &game);
+  EXPECT_EQ(&screen.tableScreen()->gameView(), gameView);
   for (int k = 3; k < 8; ++k) {
     playTrick(k);
     if (HasFatalFailure()) return;
