@@ -234,6 +234,10 @@ void MenuScreen::handleBack() {
 void MenuScreen::on_realize() {
   Gtk::Box::on_realize();
   if (binding_) return;
+  guardCallback("menu screen", [&] { startRefreshing(); });
+}
+
+void MenuScreen::startRefreshing() {
   binding_ = std::make_unique<RefreshBinding>(schedulerOf(*this), [this] { refresh(); });
   binding_->listenTo(settings_);
   // Not through the binding: the state goes first, when the page leaves the navigator.

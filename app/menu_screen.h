@@ -74,6 +74,7 @@ class MenuScreen : public Gtk::Box, public PageState<MenuScreenState>, public Ba
   void on_size_allocate(Gtk::Allocation& allocation) override;
 
  private:
+  void startRefreshing();
   void placeEntries();
   Task<void> runEntry(MenuEntryKind kind);
 

@@ -43,6 +43,7 @@ class SettingsScreen : public Gtk::Box, public PageState<SettingsScreenState> {
   void on_realize() override;
 
  private:
+  void makeScaffold();
   std::vector<Gtk::Widget*> buildSections();
 
   SettingsStore& settings_;
