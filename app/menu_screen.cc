@@ -227,6 +227,13 @@ Task<void> MenuScreen::runEntry(MenuEntryKind kind) {
   return nothing();
 }
 
+void MenuScreen::unmount() {
+  if (auto* s = state(); s != nullptr && stateListener_)
+    s->changed().removeListener(*stateListener_);
+  stateListener_.reset();
+  PageState::unmount();
+}
+
 void MenuScreen::handleBack() {
   if (auto* s = state()) s->back();
 }
@@ -242,7 +249,7 @@ void MenuScreen::startRefreshing() {
   binding_->listenTo(settings_);
   // Not through the binding: the state goes first, when the page leaves the navigator.
   if (auto* s = state()) {
-    s->changed().addListener([this] {
+    stateListener_ = s->changed().addListener([this] {
       if (binding_) binding_->scheduleRefresh();
     });
   }

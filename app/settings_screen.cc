@@ -74,11 +74,16 @@ SettingsScreen::SettingsScreen(SettingsStore& settings, SavedMatchStore& savedGa
 
 SettingsScreen::~SettingsScreen() {
   settings_.removeListener(settingsListener_);
-  if (auto* s = state(); s != nullptr && stateListener_)
-    s->changed().removeListener(*stateListener_);
   relayout_.disconnect();
   scaffold_.reset();
   unmount();
+}
+
+void SettingsScreen::unmount() {
+  if (auto* s = state(); s != nullptr && stateListener_)
+    s->changed().removeListener(*stateListener_);
+  stateListener_.reset();
+  PageState::unmount();
 }
 
 void SettingsScreen::on_realize() {
