@@ -32,12 +32,7 @@ MenuScreenOptions appMenuOptions(SettingsStore& settings, SavedMatchStore& saved
 
 Navigator::RouteTable appRoutes(SettingsStore& settings, SavedMatchStore& savedGames) {
   Navigator::RouteTable routes;
-  routes["/rules"] = emptyPage("/rules");
-  // The editor opened from the menu: the same page the settings screen's row opens.
-  routes["/agreements"] = [] {
-    if (const auto& page = settingsOpeners().agreementsPage) return page(RunningGame::none)();
-    return emptyPage("/agreements")();
-  };
+  for (const char* name : {"/agreements", "/rules"}) routes[name] = emptyPage(name);
   routes["/"] = [&settings, &savedGames] {
     return std::make_shared<MenuScreen>(settings, savedGames, RunningGame::none,
                                         appMenuOptions(settings, savedGames));
