@@ -27,7 +27,7 @@ constexpr ThemeColour kHelpIconColour{0x4A, 0x44, 0x40};
 
 const char* const kMenuCss = ".menu-links { color: @muted; }\n";
 
-Task<void> nothing() { co_return; }
+Task<void> noStep() { co_return; }
 
 UiTextEntry labelOf(MenuEntryKind kind) {
   switch (kind) {
@@ -224,7 +224,7 @@ MenuListButton& MenuScreen::entryButton(MenuEntryKind kind) {
 
 Task<void> MenuScreen::runEntry(MenuEntryKind kind) {
   if (auto* s = state()) return s->run(kind);
-  return nothing();
+  return noStep();
 }
 
 void MenuScreen::unmount() {
