@@ -20,8 +20,8 @@ vellisar::Navigator::RouteTable allRoutes() {
   Navigator::RouteTable routes = appRoutes();
   routes["/game"] = [] {
     static GlibScheduler scheduler;
-    static KeyValueSavedMatchStore savedGames(SettingsStore::instance().keyValueStore());
-    return std::make_shared<GamePage>(SettingsStore::instance(), savedGames, scheduler, cardArt());
+    return std::make_shared<GamePage>(SettingsStore::instance(), appSavedMatchStore(), scheduler,
+                                      cardArt());
   };
   routes["/multiplayer"] = emptyPage("/multiplayer");
   return routes;

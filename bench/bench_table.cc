@@ -10,6 +10,7 @@
 #include "engine2d/game.h"
 #include "engine2d/headless_host.h"
 #include "table/felt.h"
+#include "table/panel_placement.h"
 #include "table/table_game.h"
 #include "table/table_view.h"
 #include "table/test_art.h"
@@ -157,6 +158,43 @@ void BM_RelayoutLongNames(benchmark::State& state) {
   for (auto _ : state) t.game->view().relayout();
 }
 BENCHMARK(BM_RelayoutLongNames)->Unit(benchmark::kMicrosecond);
+
+// One rebuild of a prompt's free placement with every obstacle a table gives, on a 449-high
+// window: the bubbles of the three seats, the banner and the opponents' name lines, then seat
+// 0's name line and the opponents' boxes. The banner is in the way at every width, so the
+// first try measures the panel three times (full, narrow, full again) and the box then drops
+// both groups. The limit is three measurements per try.
+void BM_PanelLayerRebuild(benchmark::State& state) {
+  PanelPlacement config;
+  config.handTop = 300;
+  config.bottomLimit = 408.5;
+  config.margin = 8;
+  config.baseObstacles = {Rect{330, 60, 90, 36},   Rect{860, 60, 90, 36},  Rect{600, 260, 80, 36},
+                          Rect{440, 100, 400, 40}, Rect{260, 40, 120, 18}, Rect{900, 40, 120, 18}};
+  config.obstacleGroups = {{Rect{560, 420, 160, 18}},
+                           {Rect{254, 0, 180, 60}, Rect{846, 0, 180, 60}}};
+  int64_t measured = 0;
+  int64_t tries = 0;
+  int64_t rebuilds = 0;
+  // A panel of 420 whose text wraps when it is narrower.
+  const PanelPlacementBox::Measure measure = [&measured](double limit) {
+    ++measured;
+    const double w = std::min(436.0, limit);
+    return Vec2{w, 280 + 40000 / std::max(w, 1.0)};
+  };
+  for (auto _ : state) {
+    PanelPlacementBox box(config, [](std::function<void()>) {});
+    box.performLayout({1280, 449}, measure);
+    benchmark::DoNotOptimize(box.childOffset());
+    tries += box.lastTries();
+    ++rebuilds;
+  }
+  const double n = static_cast<double>(rebuilds);
+  state.counters["measures_per_rebuild"] = static_cast<double>(measured) / n;
+  state.counters["tries_per_rebuild"] = static_cast<double>(tries) / n;
+  state.counters["measure_limit_per_rebuild"] = 3 * static_cast<double>(tries) / n;
+}
+BENCHMARK(BM_PanelLayerRebuild)->Unit(benchmark::kMicrosecond);
 
 // A resumed deal on the real table game: the deal-start snapshot of a match and the first 20
 // decisions of that deal, replayed in fast-forward until the player is asked live. Reports the

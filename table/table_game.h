@@ -98,12 +98,30 @@ class TableGame : public Game,
   // Answers what the player is asked right now as if nobody were there; false when nothing is.
   bool answerPendingAutomatically();
 
-  // The card input's commits.
+  // Card input: the gestures of the engine in game coordinates, and the commits that answer
+  // the waiting card play or gift choice (a card not selectable gets the alert; none, or
+  // nothing waiting, only lowers the raised card).
+  void onCardTapDown(Vec2 point);
+  void onCardDragUpdate(Vec2 point);
+  void onCardTapUp(Vec2 point);
+  void onCardTapCancel();
+  void commitRaisedCard();
+  void playCard(CardSprite* sprite);
+  void chooseGiftCard(CardSprite* sprite);
+  // The same answers without a touch: a card outside the ask is ignored.
   void playCard(Card card);
   void chooseGiftCard(Card card);
-  // The card under the game point among the cards the player may pick now, if any.
+  // The selectable hand card under the game point, if any.
   std::optional<Card> cardAt(Vec2 point) const;
-  bool tapUpAt(Vec2 point);
+
+  // The table is built and running: its view, anchors and obstacles mean something.
+  bool isLoaded() const { return loaded_ && !disposed_ && view_ != nullptr; }
+  // The y of a panel placed under the anchor; none until the table is loaded.
+  std::optional<double> promptAnchorY(PromptAnchor anchor) const;
+  // Raised after the frame that follows each layout change.
+  const Observable<int>& layoutTick() const { return layoutTick_; }
+  // Moves the hand out of a panel's way while the table is there.
+  void liftHandForPanel(double extent);
 
   void setInsets(TableInsets insets);
   void setSideReserve(double reserve);
@@ -135,6 +153,9 @@ class TableGame : public Game,
   const std::vector<Card>& chosenCards() const { return chosenCards_; }
 
  private:
+  void commitCard(CardSprite* sprite);
+  void takePlay(Card card);
+  void takeGiftCard(Card card);
   Task<std::vector<CardGift>> chooseGifts(DistributionRequest request);
   Task<std::vector<Card>> requestCardsToGive(const DistributionRequest& request);
   void returnToHand(Card card);
@@ -175,6 +196,8 @@ class TableGame : public Game,
   bool largeCardIndexSeen_;
   bool loaded_ = false;
   bool disposed_ = false;
+  Observable<int> layoutTick_{0};
+  void addFrameTick();
 
   // Last: its run and frames go before anything they use.
   TableMatch match_;
