@@ -2,7 +2,6 @@
 #include <gtkmm.h>
 
 #include <functional>
-#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,7 +13,7 @@
 #include "game/saved_match.h"
 #include "l10n/screen_context.h"
 #include "table/game_page.h"
-#include "table/prompt_overlay_testing.h"
+#include "table/prompt_widgets.h"
 #include "table/table_view_fixture.h"
 #include "testing/gui_harness.h"
 
@@ -23,8 +22,14 @@ namespace {
 
 using std::chrono::milliseconds;
 
+// What the application root gives every page: the theme and the language.
+class PageScope : public AppThemeScope, public ScreenContext {
+ public:
+  Locale locale() const override { return englishLocale(); }
+};
+
 // The single-player table page under test, reached only here: today the stand-in game page
-// with the prompt overlay and its panels.
+// with the prompt overlay over its table.
 struct TablePage {
   std::unique_ptr<Gtk::Widget> page;
   // The page's table game as it is now.
@@ -36,13 +41,12 @@ struct TablePage {
 
 TablePage openTablePage(SettingsStore& settings, SavedMatchStore& savedGames, Scheduler& scheduler,
                         int64_t seed) {
-  auto scope = std::make_unique<testing::PageScope>();
-  auto* raw = Gtk::make_managed<GamePage>(settings, savedGames, scheduler, testing::tableArt(),
-                                          [seed] { return seed; });
-  scope->pack_start(*raw, Gtk::PACK_EXPAND_WIDGET);
-  Gtk::Widget* table = &raw->gameView();
-  return {std::move(scope), [raw]() -> TableGame& { return raw->game(); }, table,
-          &raw->promptOverlay()};
+  auto scope = std::make_unique<PageScope>();
+  auto* page = Gtk::make_managed<GamePage>(settings, savedGames, scheduler, testing::tableArt(),
+                                           [seed] { return seed; });
+  scope->pack_start(*page, Gtk::PACK_EXPAND_WIDGET);
+  return {std::move(scope), [page]() -> TableGame& { return page->game(); }, &page->gameView(),
+          &page->promptOverlay()};
 }
 
 // What the store holds of the running match: the deal's number and its decisions so far.
@@ -64,25 +68,28 @@ std::optional<Stored> storedMatch(testing::MemoryKeyValueStore& memory) {
   return Stored{saved->match.handNo, saved->decisions.size()};
 }
 
-// The answers of the panel on screen, by their ids.
-std::map<std::string, Gtk::Widget*> panelAnswers(PromptOverlay& overlay) {
-  std::map<std::string, Gtk::Widget*> answers;
-  if (!overlay.panel()) return answers;
-  const std::string prefix = "prompt-action/";
-  for (Gtk::Widget* w : testing::findAllVisible(*overlay.panel(), [&](Gtk::Widget& w) {
-         return std::string(w.get_name()).rfind(prefix, 0) == 0 && w.is_sensitive();
-       })) {
-    answers[std::string(w->get_name()).substr(prefix.size())] = w;
+// The answer the test gives, by its id: keep and play on wherever it can, and bid.
+PromptAction* pickAnswer(PromptOverlay& overlay) {
+  if (!overlay.panel()) return nullptr;
+  const auto actions = testing::findAllVisible(*overlay.panel(), [](Gtk::Widget& w) {
+    return dynamic_cast<PromptAction*>(&w) != nullptr && w.is_sensitive();
+  });
+  for (const char* id : {"ok", "play", "play-on", "stay-dark", "decline", "bid", "pass"}) {
+    for (Gtk::Widget* w : actions)
+      if (w->get_name() == std::string("prompt-action/") + id) return static_cast<PromptAction*>(w);
   }
-  return answers;
+  return actions.empty() ? nullptr : static_cast<PromptAction*>(actions.front());
 }
 
-// The answer the test gives: keep and play on wherever it can, and bid as high as allowed.
-std::string pickAnswer(const std::map<std::string, Gtk::Widget*>& answers) {
-  for (const char* id : {"ok", "play", "play-on", "decline", "stay-dark", "bid", "pass"}) {
-    if (answers.contains(id)) return id;
-  }
-  return answers.empty() ? std::string() : answers.begin()->first;
+// Where a widget of the panel is drawn, in the overlay's coordinates.
+testing::Point drawnCentre(PromptOverlay& overlay, Gtk::Widget& widget) {
+  int x = 0;
+  int y = 0;
+  widget.translate_coordinates(*overlay.panel(), 0, 0, x, y);
+  const Rect rect = *overlay.panelRect();
+  const double s = overlay.panelScale();
+  return {rect.x + (x + widget.get_allocated_width() / 2.0) * s,
+          rect.y + (y + widget.get_allocated_height() / 2.0) * s};
 }
 
 // A point of the table where a click lands on `card` and on nothing above it.
@@ -98,21 +105,34 @@ std::optional<testing::Point> pointOnCard(TableGame& game, Card card) {
   return std::nullopt;
 }
 
-class GamePagePlayGuiTest : public testing::GuiTest {};
+class GamePagePlayGuiTest : public testing::GuiTest {
+ protected:
+  // The page goes before the settings and the scheduler its table uses.
+  void TearDown() override {
+    window().remove();
+    page_.page.reset();
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    GuiTest::TearDown();
+  }
+  testing::MemoryKeyValueStore memory;
+  SettingsStore settings{memory};
+  KeyValueSavedMatchStore savedGames{settings.keyValueStore()};
+  GlibScheduler scheduler;
+  TablePage page_;
+};
 
-// A person's deal on the page: bids through the panel and its stepper, gives two
-// cards and plays every own card by clicking them, while the saved game follows each decision.
+// A person's deal on the page: bids through the bid panel and its stepper, gives two cards and
+// plays every own card by clicking them, while the saved game follows each decision.
 TEST_F(GamePagePlayGuiTest, AWholeDealByClicksAndTheSavedGameFollowsEachDecision) {
   if (!testing::hasXTest()) GTEST_SKIP() << "the display has no XTEST";
   AppStrings::load(englishLocale());
-  testing::MemoryKeyValueStore memory;
-  SettingsStore settings(memory);
   settings.setAnimationSpeed(AnimationSpeed::instant);
   settings.setConfirmSteps(true);  // nothing answers itself: every answer is a click
-  KeyValueSavedMatchStore savedGames(settings.keyValueStore());
-  GlibScheduler scheduler;
-  TablePage page = openTablePage(settings, savedGames, scheduler, 20261216);
+  page_ = openTablePage(settings, savedGames, scheduler, 20261216);
+  TablePage& page = page_;
   mount(*page.page, 1280, 720);
+  PromptOverlay& overlay = *page.overlay;
   Gtk::Widget& table = *page.table;
 
   int decisionClicks = 0;
@@ -192,39 +212,44 @@ TEST_F(GamePagePlayGuiTest, AWholeDealByClicksAndTheSavedGameFollowsEachDecision
       }
       continue;
     }
-    // The overlay changes on an idle turn after its prompt: answer only what it shows now.
+    // The overlay shows a prompt on an idle turn after it came, and its answers wait half a
+    // second before they take a click.
     Prompt* prompt = game.prompts().currentPrompt().get();
-    if (!prompt || prompt->answered()) continue;
+    if (!prompt || prompt->answered() || overlay.shownPrompt().get() != prompt ||
+        !overlay.panelRect()) {
+      continue;
+    }
+    testing::pumpFor(milliseconds(700));
     testing::settle(window());
-    if (game.prompts().currentPrompt().get() != prompt) continue;
-    if (page.overlay->shownPrompt().get() != prompt || !page.overlay->panelRect()) continue;
-    // Its answers take taps once their guard of half a second is over.
-    testing::pumpFor(milliseconds(600));
-    const auto answers = panelAnswers(*page.overlay);
-    if (answers.empty()) continue;
-    const std::string answer = pickAnswer(answers);
+    if (overlay.shownPrompt().get() != prompt || prompt->answered()) continue;
     const bool decision = dynamic_cast<BidPrompt*>(prompt) ||
                           dynamic_cast<ContractPrompt*>(prompt) ||
                           dynamic_cast<HiddenGamePrompt*>(prompt) ||
                           dynamic_cast<UnhidePrompt*>(prompt) || dynamic_cast<ClaimPrompt*>(prompt);
-    if (auto* bid = dynamic_cast<BidPrompt*>(prompt); bid && answer == "bid") {
-      // The highest bid the stepper offers.
-      if (Gtk::Widget* top = testing::findByName(*page.overlay->panel(), "stepper/»");
-          top && top->is_sensitive()) {
-        testing::realClick(*page.overlay, testing::drawnCentre(*page.overlay, *top));
-        testing::pumpUntil([&] { return bid->value().value() == bid->maximum; });
+    if (auto* bid = dynamic_cast<BidPrompt*>(prompt); bid && bid->maximum >= bid->minimum) {
+      // The stepper's last button goes to the highest bid.
+      auto steppers = testing::findAllVisible(
+          *overlay.panel(), [](Gtk::Widget& w) { return dynamic_cast<BidStepper*>(&w); });
+      ASSERT_EQ(steppers.size(), 1u);
+      BidStepperButton* last = static_cast<BidStepper*>(steppers[0])->buttons().back();
+      if (bid->value().value() != bid->maximum) {
+        testing::realClick(overlay, drawnCentre(overlay, *last));
+        ASSERT_TRUE(testing::pumpUntil([&] { return bid->value().value() == bid->maximum; }))
+            << "the stepper did not go to " << bid->maximum;
       }
       ++bids;
       if (!bidShot) {
         testing::settle(window());
-        testing::Snapshot::ofScreen(window()).writePngIfAsked("game-page-bid-1280x720");
+        testing::Snapshot::ofScreen(window()).writePngIfAsked("game-page-bid-stand-in-1280x720");
         bidShot = true;
       }
     }
+    PromptAction* answer = pickAnswer(overlay);
+    ASSERT_NE(answer, nullptr);
     const Stored before = current();
-    testing::realClick(*page.overlay, testing::drawnCentre(*page.overlay, *answers.at(answer)));
+    testing::realClick(overlay, drawnCentre(overlay, *answer));
     if (!testing::pumpUntil([&] { return prompt->answered(); }, milliseconds(3000))) {
-      // The panel was still the previous prompt's; it is asked again on the next turn.
+      // The click came inside the answer's guard or before the panel was placed: again.
       ++missedClicks;
       continue;
     }
@@ -236,7 +261,7 @@ TEST_F(GamePagePlayGuiTest, AWholeDealByClicksAndTheSavedGameFollowsEachDecision
   EXPECT_EQ(gifts, 2);
   EXPECT_GE(decisionClicks, 9);
   EXPECT_EQ(grew, decisionClicks) << "the saved game missed a decision";
-  EXPECT_LE(missedClicks, 3) << "panel answers that did not answer";
+  EXPECT_LE(missedClicks, 3) << "prompt buttons that did not answer";
 }
 
 }  // namespace
