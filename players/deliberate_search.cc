@@ -309,6 +309,7 @@ DeliberateSearch::Totals DeliberateSearch::searchFrom(int L, int a, Totals& A, i
       const int w = finishTrickInline(L);
       result = d == 2   ? lastTrick(w, w)
                : d == 3 ? lastTwoTricks(w, A)
+               : d == 4 ? lastThreeTricks(w, A)
                         : searchFrom<false, 0>(w, w, A, d - 1);
     } else {
       result = searchFrom<false, place + 1>(L, next, A, d);
@@ -342,17 +343,23 @@ DeliberateSearch::Totals DeliberateSearch::searchFrom(int L, int a, Totals& A, i
 // same cut-offs, but with the whole position in local variables: most lines end here. The
 // alphas are only read: every raise below this lead is put back before it returns.
 DeliberateSearch::Totals DeliberateSearch::lastTwoTricks(int L, const Totals& A) const {
+  return lastTwo(L, A, hands_, points_, trump_, trumpDeclarer_);
+}
+
+[[gnu::always_inline]] inline DeliberateSearch::Totals DeliberateSearch::lastTwo(
+    int L, const Totals& A, const std::array<CardMask, 3>& hands, const Totals& points0, int trump0,
+    int trumpDeclarer) const {
   const int s1 = L == 2 ? 0 : L + 1;
   const int s2 = s1 == 2 ? 0 : s1 + 1;
-  const CardMask h0 = hands_[L];
-  const CardMask h1 = hands_[s1];
-  const CardMask h2 = hands_[s2];
-  if (h0 == 0) return points_;
+  const CardMask h0 = hands[L];
+  const CardMask h1 = hands[s1];
+  const CardMask h2 = hands[s2];
+  if (h0 == 0) return points0;
 
   CardMask leads = h0;
-  if (forbidLeadingBorrowedTrump_ && trump_ != kNoSuit && trumpDeclarer_ != kNoSeat &&
-      trumpDeclarer_ != L && cardsInSuitMask(static_cast<int>(h0 >> (6 * trump_) & 63)) < 2) {
-    leads &= ~suitCards(trump_);
+  if (forbidLeadingBorrowedTrump_ && trump0 != kNoSuit && trumpDeclarer != kNoSeat &&
+      trumpDeclarer != L && cardsInSuitMask(static_cast<int>(h0 >> (6 * trump0) & 63)) < 2) {
+    leads &= ~suitCards(trump0);
   }
   const bool fourAces = fourAcesLeadBonus_ && (h0 & kAces) == kAces;
   const CardMask marriages = marriageCards(h0);
@@ -373,17 +380,19 @@ DeliberateSearch::Totals DeliberateSearch::lastTwoTricks(int L, const Totals& A)
 
   int alpha0 = A[L];
   int best0 = kInitialBest;
-  Totals result0 = points_;
+  Totals result0 = points0;
   for (CardMask rest0 = leads; rest0 != 0; rest0 &= rest0 - 1) {
     const int c0 = std::countr_zero(rest0);
-    Totals points = points_;
-    int trump = trump_;
+    Totals points = points0;
+    int trump = trump0;
     if (fourAces && kCodes.rank[c0] == kAce) points[L] += 200;
     if (marriages >> c0 & 1) {
       trump = kCodes.suit[c0];
       points[L] += kMarriageValuesBySuit[kCodes.suit[c0]];
     }
     const int led = kCodes.suit[c0];
+    // The winner of the last trick is its highest trump, else its highest card of the suit led.
+    const CardMask trumps = trump != kNoSuit ? suitCards(trump) : 0;
 
     Totals result1 = points;
     if (h1 != 0) {
@@ -393,12 +402,14 @@ DeliberateSearch::Totals DeliberateSearch::lastTwoTricks(int L, const Totals& A)
       int best1 = kInitialBest;
       for (CardMask rest1 = follow(h1, led, trump); rest1 != 0; rest1 &= rest1 - 1) {
         const int c1 = std::countr_zero(rest1);
-        const int last1 = h2 != 0 ? lastCard(h1 & ~(1u << c1)) : kNoCard;
         const bool secondTakes = takesTrick(c1, c0, trump);
         const int pointsSoFar = kCodes.points[c0] + kCodes.points[c1];
 
         Totals result2 = points;
         if (h2 != 0) {
+          const int last1 = lastCard(h1 & ~(1u << c1));
+          const CardMask lastPair = 1u << last0 | 1u << last1;
+          const int lastTwoPoints = kCodes.points[last0] + kCodes.points[last1];
           int best2 = kInitialBest;
           for (CardMask rest2 = follow(h2, led, trump); rest2 != 0; rest2 &= rest2 - 1) {
             const int c2 = std::countr_zero(rest2);
@@ -406,12 +417,12 @@ DeliberateSearch::Totals DeliberateSearch::lastTwoTricks(int L, const Totals& A)
             Totals line = points;
             const int w = takesTrick(c2, secondTakes ? c1 : c0, trump) ? s2 : secondTakes ? s1 : L;
             line[w] += pointsSoFar + kCodes.points[c2];
-            std::array<int, 3> cards{};
-            cards[L] = last0;
-            cards[s1] = last1;
-            cards[s2] = last2;
-            line[trickWinner(w, cards, trump)] +=
-                kCodes.points[last0] + kCodes.points[last1] + kCodes.points[last2];
+            const int wLed = w == L ? last0 : w == s1 ? last1 : last2;
+            const CardMask onTable = lastPair | 1u << last2;
+            const CardMask takers =
+                (onTable & trumps) != 0 ? onTable & trumps : onTable & suitCards(kCodes.suit[wLed]);
+            const int top = std::bit_width(takers) - 1;
+            line[top == last0 ? L : top == last1 ? s1 : s2] += lastTwoPoints + kCodes.points[last2];
 
             const bool made = contractMade(line);
             const int score = scoreOf(line, s2, made);
@@ -435,6 +446,106 @@ DeliberateSearch::Totals DeliberateSearch::lastTwoTricks(int L, const Totals& A)
     const bool made = contractMade(result1);
     const int score = scoreOf(result1, L, made);
     if (score > alpha0) alpha0 = score;
+    if (score > best0) {
+      best0 = score;
+      result0 = result1;
+    }
+    if (scoreOf(result1, s2, made) <= A[s2]) break;
+  }
+  return result0;
+}
+
+// The search from the first lead of the last three tricks in local variables, as lastTwoTricks:
+// the same lines, order and cut-offs as the generic search. Its alphas are a copy, raised and
+// put back exactly as the generic search raises and puts back the caller's.
+DeliberateSearch::Totals DeliberateSearch::lastThreeTricks(int L,
+                                                           const Totals& callerAlphas) const {
+  const int s1 = L == 2 ? 0 : L + 1;
+  const int s2 = s1 == 2 ? 0 : s1 + 1;
+  const CardMask h0 = hands_[L];
+  const CardMask h1 = hands_[s1];
+  const CardMask h2 = hands_[s2];
+  if (h0 == 0) return points_;
+
+  Totals A = callerAlphas;
+  CardMask leads = h0;
+  if (forbidLeadingBorrowedTrump_ && trump_ != kNoSuit && trumpDeclarer_ != kNoSeat &&
+      trumpDeclarer_ != L && cardsInSuitMask(static_cast<int>(h0 >> (6 * trump_) & 63)) < 3) {
+    leads &= ~suitCards(trump_);
+  }
+  const bool fourAces = fourAcesLeadBonus_ && (h0 & kAces) == kAces;
+  const CardMask marriages = marriageCards(h0);
+  const auto follow = [this](CardMask hand, int led, int trump) {
+    if (const CardMask same = hand & suitCards(led)) return same;
+    if (mustTrumpWhenVoid_ && trump != kNoSuit && (hand & suitCards(trump)) != 0)
+      return hand & suitCards(trump);
+    return hand;
+  };
+
+  int best0 = kInitialBest;
+  Totals result0 = points_;
+  for (CardMask rest0 = leads; rest0 != 0; rest0 &= rest0 - 1) {
+    const int c0 = std::countr_zero(rest0);
+    Totals points = points_;
+    int trump = trump_;
+    int declarer = trumpDeclarer_;
+    if (fourAces && kCodes.rank[c0] == kAce) points[L] += 200;
+    if (marriages >> c0 & 1) {
+      trump = kCodes.suit[c0];
+      declarer = L;
+      points[L] += kMarriageValuesBySuit[kCodes.suit[c0]];
+    }
+    const int led = kCodes.suit[c0];
+
+    Totals result1 = points;
+    if (h1 != 0) {
+      const int saved1 = A[s1];
+      int best1 = kInitialBest;
+      for (CardMask rest1 = follow(h1, led, trump); rest1 != 0; rest1 &= rest1 - 1) {
+        const int c1 = std::countr_zero(rest1);
+        const bool secondTakes = takesTrick(c1, c0, trump);
+        const int pointsSoFar = kCodes.points[c0] + kCodes.points[c1];
+
+        Totals result2 = points;
+        if (h2 != 0) {
+          const int saved2 = A[s2];
+          int best2 = kInitialBest;
+          for (CardMask rest2 = follow(h2, led, trump); rest2 != 0; rest2 &= rest2 - 1) {
+            const int c2 = std::countr_zero(rest2);
+            const int w = takesTrick(c2, secondTakes ? c1 : c0, trump) ? s2 : secondTakes ? s1 : L;
+            Totals taken = points;
+            taken[w] += pointsSoFar + kCodes.points[c2];
+            std::array<CardMask, 3> left{};
+            left[L] = h0 & ~(1u << c0);
+            left[s1] = h1 & ~(1u << c1);
+            left[s2] = h2 & ~(1u << c2);
+            const Totals line = lastTwo(w, A, left, taken, trump, declarer);
+
+            const bool made = contractMade(line);
+            const int score = scoreOf(line, s2, made);
+            if (score > A[s2]) A[s2] = score;
+            if (score > best2) {
+              best2 = score;
+              result2 = line;
+            }
+            if (scoreOf(line, s1, made) <= A[s1]) break;
+          }
+          A[s2] = saved2;
+        }
+        const bool made = contractMade(result2);
+        const int score = scoreOf(result2, s1, made);
+        if (score > A[s1]) A[s1] = score;
+        if (score > best1) {
+          best1 = score;
+          result1 = result2;
+        }
+        if (scoreOf(result2, L, made) <= A[L]) break;
+      }
+      A[s1] = saved1;
+    }
+    const bool made = contractMade(result1);
+    const int score = scoreOf(result1, L, made);
+    if (score > A[L]) A[L] = score;
     if (score > best0) {
       best0 = score;
       result0 = result1;

@@ -72,6 +72,9 @@ class DeliberateSearch {
   Totals searchFrom(int leader, int mover, Totals& alphas, int cardsPerHand);
   Totals lastTrick(int leader, int mover) const;
   Totals lastTwoTricks(int leader, const Totals& alphas) const;
+  Totals lastTwo(int leader, const Totals& alphas, const std::array<std::uint32_t, 3>& hands,
+                 const Totals& points, int trump, int trumpDeclarer) const;
+  Totals lastThreeTricks(int leader, const Totals& alphas) const;
   int finishTrickInline(int leader);
   bool contractMade(const Totals& points) const;
   int scoreOf(const Totals& points, int s, bool made) const;
