@@ -343,10 +343,20 @@ DeliberateSearch::Totals DeliberateSearch::searchFrom(int L, int a, Totals& A, i
 // same cut-offs, but with the whole position in local variables: most lines end here. The
 // alphas are only read: every raise below this lead is put back before it returns.
 DeliberateSearch::Totals DeliberateSearch::lastTwoTricks(int L, const Totals& A) const {
-  return lastTwo(L, A, hands_, points_, trump_, trumpDeclarer_);
+  return lastTwo(L, A, hands_, points_, trump_, trumpDeclarer_).points;
 }
 
-[[gnu::always_inline]] inline DeliberateSearch::Totals DeliberateSearch::lastTwo(
+[[gnu::always_inline]] inline DeliberateSearch::Scored DeliberateSearch::scored(
+    const Totals& points) const {
+  Scored s;
+  s.points = points;
+  const bool made = contractMade(points);
+  for (int seat = 0; seat < 3; ++seat) s.scores[seat] = scoreOf(points, seat, made);
+  return s;
+}
+
+// A line's scores are worked out once, where it ends, and travel up with it.
+[[gnu::always_inline]] inline DeliberateSearch::Scored DeliberateSearch::lastTwo(
     int L, const Totals& A, const std::array<CardMask, 3>& hands, const Totals& points0, int trump0,
     int trumpDeclarer) const {
   const int s1 = L == 2 ? 0 : L + 1;
@@ -354,7 +364,7 @@ DeliberateSearch::Totals DeliberateSearch::lastTwoTricks(int L, const Totals& A)
   const CardMask h0 = hands[L];
   const CardMask h1 = hands[s1];
   const CardMask h2 = hands[s2];
-  if (h0 == 0) return points0;
+  if (h0 == 0) return scored(points0);
 
   CardMask leads = h0;
   if (forbidLeadingBorrowedTrump_ && trump0 != kNoSuit && trumpDeclarer != kNoSeat &&
@@ -380,7 +390,8 @@ DeliberateSearch::Totals DeliberateSearch::lastTwoTricks(int L, const Totals& A)
 
   int alpha0 = A[L];
   int best0 = kInitialBest;
-  Totals result0 = points0;
+  bool have0 = false;
+  Scored result0;
   for (CardMask rest0 = leads; rest0 != 0; rest0 &= rest0 - 1) {
     const int c0 = std::countr_zero(rest0);
     Totals points = points0;
@@ -394,7 +405,8 @@ DeliberateSearch::Totals DeliberateSearch::lastTwoTricks(int L, const Totals& A)
     // The winner of the last trick is its highest trump, else its highest card of the suit led.
     const CardMask trumps = trump != kNoSuit ? suitCards(trump) : 0;
 
-    Totals result1 = points;
+    bool have1 = false;
+    Scored result1;
     if (h1 != 0) {
       // Played out only when a line reaches the last trick, as a hand may lack its last card.
       const int last0 = h2 != 0 ? lastCard(h0 & ~(1u << c0)) : kNoCard;
@@ -405,53 +417,59 @@ DeliberateSearch::Totals DeliberateSearch::lastTwoTricks(int L, const Totals& A)
         const bool secondTakes = takesTrick(c1, c0, trump);
         const int pointsSoFar = kCodes.points[c0] + kCodes.points[c1];
 
-        Totals result2 = points;
+        bool have2 = false;
+        Scored result2;
         if (h2 != 0) {
           const int last1 = lastCard(h1 & ~(1u << c1));
           const CardMask lastPair = 1u << last0 | 1u << last1;
-          const int lastTwoPoints = kCodes.points[last0] + kCodes.points[last1];
+          const int lastPairPoints = kCodes.points[last0] + kCodes.points[last1];
           int best2 = kInitialBest;
           for (CardMask rest2 = follow(h2, led, trump); rest2 != 0; rest2 &= rest2 - 1) {
             const int c2 = std::countr_zero(rest2);
             const int last2 = lastCard(h2 & ~(1u << c2));
-            Totals line = points;
+            Totals taken = points;
             const int w = takesTrick(c2, secondTakes ? c1 : c0, trump) ? s2 : secondTakes ? s1 : L;
-            line[w] += pointsSoFar + kCodes.points[c2];
+            taken[w] += pointsSoFar + kCodes.points[c2];
             const int wLed = w == L ? last0 : w == s1 ? last1 : last2;
             const CardMask onTable = lastPair | 1u << last2;
             const CardMask takers =
                 (onTable & trumps) != 0 ? onTable & trumps : onTable & suitCards(kCodes.suit[wLed]);
             const int top = std::bit_width(takers) - 1;
-            line[top == last0 ? L : top == last1 ? s1 : s2] += lastTwoPoints + kCodes.points[last2];
+            taken[top == last0   ? L
+                  : top == last1 ? s1
+                                 : s2] += lastPairPoints + kCodes.points[last2];
+            const Scored line = scored(taken);
 
-            const bool made = contractMade(line);
-            const int score = scoreOf(line, s2, made);
-            if (score > best2) {
-              best2 = score;
+            if (line.scores[s2] > best2) {
+              best2 = line.scores[s2];
               result2 = line;
+              have2 = true;
             }
-            if (scoreOf(line, s1, made) <= alpha1) break;
+            if (line.scores[s1] <= alpha1) break;
           }
         }
-        const bool made = contractMade(result2);
-        const int score = scoreOf(result2, s1, made);
+        if (!have2) result2 = scored(points);
+        const int score = result2.scores[s1];
         if (score > alpha1) alpha1 = score;
         if (score > best1) {
           best1 = score;
           result1 = result2;
+          have1 = true;
         }
-        if (scoreOf(result2, L, made) <= alpha0) break;
+        if (result2.scores[L] <= alpha0) break;
       }
     }
-    const bool made = contractMade(result1);
-    const int score = scoreOf(result1, L, made);
+    if (!have1) result1 = scored(points);
+    const int score = result1.scores[L];
     if (score > alpha0) alpha0 = score;
     if (score > best0) {
       best0 = score;
       result0 = result1;
+      have0 = true;
     }
-    if (scoreOf(result1, s2, made) <= A[s2]) break;
+    if (result1.scores[s2] <= A[s2]) break;
   }
+  if (!have0) result0 = scored(points0);
   return result0;
 }
 
@@ -483,7 +501,8 @@ DeliberateSearch::Totals DeliberateSearch::lastThreeTricks(int L,
   };
 
   int best0 = kInitialBest;
-  Totals result0 = points_;
+  bool have0 = false;
+  Scored result0;
   for (CardMask rest0 = leads; rest0 != 0; rest0 &= rest0 - 1) {
     const int c0 = std::countr_zero(rest0);
     Totals points = points_;
@@ -497,7 +516,8 @@ DeliberateSearch::Totals DeliberateSearch::lastThreeTricks(int L,
     }
     const int led = kCodes.suit[c0];
 
-    Totals result1 = points;
+    bool have1 = false;
+    Scored result1;
     if (h1 != 0) {
       const int saved1 = A[s1];
       int best1 = kInitialBest;
@@ -506,7 +526,8 @@ DeliberateSearch::Totals DeliberateSearch::lastThreeTricks(int L,
         const bool secondTakes = takesTrick(c1, c0, trump);
         const int pointsSoFar = kCodes.points[c0] + kCodes.points[c1];
 
-        Totals result2 = points;
+        bool have2 = false;
+        Scored result2;
         if (h2 != 0) {
           const int saved2 = A[s2];
           int best2 = kInitialBest;
@@ -519,40 +540,42 @@ DeliberateSearch::Totals DeliberateSearch::lastThreeTricks(int L,
             left[L] = h0 & ~(1u << c0);
             left[s1] = h1 & ~(1u << c1);
             left[s2] = h2 & ~(1u << c2);
-            const Totals line = lastTwo(w, A, left, taken, trump, declarer);
+            const Scored line = lastTwo(w, A, left, taken, trump, declarer);
 
-            const bool made = contractMade(line);
-            const int score = scoreOf(line, s2, made);
+            const int score = line.scores[s2];
             if (score > A[s2]) A[s2] = score;
             if (score > best2) {
               best2 = score;
               result2 = line;
+              have2 = true;
             }
-            if (scoreOf(line, s1, made) <= A[s1]) break;
+            if (line.scores[s1] <= A[s1]) break;
           }
           A[s2] = saved2;
         }
-        const bool made = contractMade(result2);
-        const int score = scoreOf(result2, s1, made);
+        if (!have2) result2 = scored(points);
+        const int score = result2.scores[s1];
         if (score > A[s1]) A[s1] = score;
         if (score > best1) {
           best1 = score;
           result1 = result2;
+          have1 = true;
         }
-        if (scoreOf(result2, L, made) <= A[L]) break;
+        if (result2.scores[L] <= A[L]) break;
       }
       A[s1] = saved1;
     }
-    const bool made = contractMade(result1);
-    const int score = scoreOf(result1, L, made);
+    if (!have1) result1 = scored(points);
+    const int score = result1.scores[L];
     if (score > A[L]) A[L] = score;
     if (score > best0) {
       best0 = score;
       result0 = result1;
+      have0 = true;
     }
-    if (scoreOf(result1, s2, made) <= A[s2]) break;
+    if (result1.scores[s2] <= A[s2]) break;
   }
-  return result0;
+  return have0 ? result0.points : points_;
 }
 
 int DeliberateSearch::finishTrick(int L) { return finishTrickInline(L); }

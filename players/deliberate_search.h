@@ -72,7 +72,13 @@ class DeliberateSearch {
   Totals searchFrom(int leader, int mover, Totals& alphas, int cardsPerHand);
   Totals lastTrick(int leader, int mover) const;
   Totals lastTwoTricks(int leader, const Totals& alphas) const;
-  Totals lastTwo(int leader, const Totals& alphas, const std::array<std::uint32_t, 3>& hands,
+  // A line's final points with every seat's score of them.
+  struct Scored {
+    Totals points;
+    Totals scores;
+  };
+  Scored scored(const Totals& points) const;
+  Scored lastTwo(int leader, const Totals& alphas, const std::array<std::uint32_t, 3>& hands,
                  const Totals& points, int trump, int trumpDeclarer) const;
   Totals lastThreeTricks(int leader, const Totals& alphas) const;
   int finishTrickInline(int leader);
