@@ -339,13 +339,6 @@ DeliberateSearch::Totals DeliberateSearch::searchFrom(int L, int a, Totals& A, i
   return bestResult;
 }
 
-// The search from the first lead of the last two tricks, the same lines in the same order with the
-// same cut-offs, but with the whole position in local variables: most lines end here. The
-// alphas are only read: every raise below this lead is put back before it returns.
-DeliberateSearch::Totals DeliberateSearch::lastTwoTricks(int L, const Totals& A) const {
-  return lastTwo(L, A, hands_, points_, trump_, trumpDeclarer_).points;
-}
-
 [[gnu::always_inline]] inline DeliberateSearch::Scored DeliberateSearch::scored(
     const Totals& points) const {
   Scored s;
@@ -355,12 +348,28 @@ DeliberateSearch::Totals DeliberateSearch::lastTwoTricks(int L, const Totals& A)
   return s;
 }
 
-// A line's scores are worked out once, where it ends, and travel up with it.
-[[gnu::always_inline]] inline DeliberateSearch::Scored DeliberateSearch::lastTwo(
-    int L, const Totals& A, const std::array<CardMask, 3>& hands, const Totals& points0, int trump0,
-    int trumpDeclarer) const {
-  const int s1 = L == 2 ? 0 : L + 1;
-  const int s2 = s1 == 2 ? 0 : s1 + 1;
+[[gnu::always_inline]] inline DeliberateSearch::Scored DeliberateSearch::scored(int p0, int p1,
+                                                                                int p2) const {
+  Scored s;
+  s.points = {p0, p1, p2};
+  const int D = declarerSeat_ == 0 ? p0 : declarerSeat_ == 1 ? p1 : p2;
+  const bool made = (roundDeclarerOwnGame_ ? roundToFive(D) : D) >= contract_;
+  for (int seat = 0; seat < 3; ++seat) {
+    const Linear& l = scores_[made][seat];
+    s.scores[seat] = l.constant + l.weights[0] * p0 + l.weights[1] * p1 + l.weights[2] * p2;
+  }
+  return s;
+}
+
+// A line's scores are worked out once, where it ends, and travel up with it. The leader is a
+// template argument so that every seat's field is at a fixed place.
+template <int L>
+DeliberateSearch::Scored DeliberateSearch::lastTwoFrom(const Totals& A,
+                                                       const std::array<CardMask, 3>& hands,
+                                                       const Totals& points0, int trump0,
+                                                       int trumpDeclarer) const {
+  constexpr int s1 = L == 2 ? 0 : L + 1;
+  constexpr int s2 = s1 == 2 ? 0 : s1 + 1;
   const CardMask h0 = hands[L];
   const CardMask h1 = hands[s1];
   const CardMask h2 = hands[s2];
@@ -427,18 +436,18 @@ DeliberateSearch::Totals DeliberateSearch::lastTwoTricks(int L, const Totals& A)
           for (CardMask rest2 = follow(h2, led, trump); rest2 != 0; rest2 &= rest2 - 1) {
             const int c2 = std::countr_zero(rest2);
             const int last2 = lastCard(h2 & ~(1u << c2));
-            Totals taken = points;
             const int w = takesTrick(c2, secondTakes ? c1 : c0, trump) ? s2 : secondTakes ? s1 : L;
-            taken[w] += pointsSoFar + kCodes.points[c2];
+            const int first = pointsSoFar + kCodes.points[c2];
             const int wLed = w == L ? last0 : w == s1 ? last1 : last2;
             const CardMask onTable = lastPair | 1u << last2;
             const CardMask takers =
                 (onTable & trumps) != 0 ? onTable & trumps : onTable & suitCards(kCodes.suit[wLed]);
             const int top = std::bit_width(takers) - 1;
-            taken[top == last0   ? L
-                  : top == last1 ? s1
-                                 : s2] += lastPairPoints + kCodes.points[last2];
-            const Scored line = scored(taken);
+            const int w2 = top == last0 ? L : top == last1 ? s1 : s2;
+            const int second = lastPairPoints + kCodes.points[last2];
+            const Scored line = scored(points[0] + (w == 0 ? first : 0) + (w2 == 0 ? second : 0),
+                                       points[1] + (w == 1 ? first : 0) + (w2 == 1 ? second : 0),
+                                       points[2] + (w == 2 ? first : 0) + (w2 == 2 ? second : 0));
 
             if (line.scores[s2] > best2) {
               best2 = line.scores[s2];
@@ -471,6 +480,26 @@ DeliberateSearch::Totals DeliberateSearch::lastTwoTricks(int L, const Totals& A)
   }
   if (!have0) result0 = scored(points0);
   return result0;
+}
+
+[[gnu::always_inline]] inline DeliberateSearch::Scored DeliberateSearch::lastTwo(
+    int L, const Totals& A, const std::array<CardMask, 3>& hands, const Totals& points0, int trump0,
+    int trumpDeclarer) const {
+  switch (L) {
+    case 0:
+      return lastTwoFrom<0>(A, hands, points0, trump0, trumpDeclarer);
+    case 1:
+      return lastTwoFrom<1>(A, hands, points0, trump0, trumpDeclarer);
+    default:
+      return lastTwoFrom<2>(A, hands, points0, trump0, trumpDeclarer);
+  }
+}
+
+// The search from the first lead of the last two tricks, the same lines in the same order with the
+// same cut-offs, but with the whole position in local variables: most lines end here. The
+// alphas are only read: every raise below this lead is put back before it returns.
+DeliberateSearch::Totals DeliberateSearch::lastTwoTricks(int L, const Totals& A) const {
+  return lastTwo(L, A, hands_, points_, trump_, trumpDeclarer_).points;
 }
 
 // The search from the first lead of the last three tricks in local variables, as lastTwoTricks:
