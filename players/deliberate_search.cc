@@ -507,8 +507,20 @@ DeliberateSearch::Totals DeliberateSearch::lastTwoTricks(int L, const Totals& A)
 // put back exactly as the generic search raises and puts back the caller's.
 DeliberateSearch::Totals DeliberateSearch::lastThreeTricks(int L,
                                                            const Totals& callerAlphas) const {
-  const int s1 = L == 2 ? 0 : L + 1;
-  const int s2 = s1 == 2 ? 0 : s1 + 1;
+  switch (L) {
+    case 0:
+      return lastThreeFrom<0>(callerAlphas);
+    case 1:
+      return lastThreeFrom<1>(callerAlphas);
+    default:
+      return lastThreeFrom<2>(callerAlphas);
+  }
+}
+
+template <int L>
+DeliberateSearch::Totals DeliberateSearch::lastThreeFrom(const Totals& callerAlphas) const {
+  constexpr int s1 = L == 2 ? 0 : L + 1;
+  constexpr int s2 = s1 == 2 ? 0 : s1 + 1;
   const CardMask h0 = hands_[L];
   const CardMask h1 = hands_[s1];
   const CardMask h2 = hands_[s2];

@@ -85,6 +85,8 @@ class DeliberateSearch {
   Scored lastTwo(int leader, const Totals& alphas, const std::array<std::uint32_t, 3>& hands,
                  const Totals& points, int trump, int trumpDeclarer) const;
   Totals lastThreeTricks(int leader, const Totals& alphas) const;
+  template <int leader>
+  Totals lastThreeFrom(const Totals& alphas) const;
   int finishTrickInline(int leader);
   bool contractMade(const Totals& points) const;
   int scoreOf(const Totals& points, int s, bool made) const;
