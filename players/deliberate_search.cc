@@ -348,17 +348,15 @@ DeliberateSearch::Totals DeliberateSearch::searchFrom(int L, int a, Totals& A, i
   return s;
 }
 
-[[gnu::always_inline]] inline DeliberateSearch::Scored DeliberateSearch::scored(int p0, int p1,
-                                                                                int p2) const {
-  Scored s;
-  s.points = {p0, p1, p2};
+[[gnu::always_inline]] inline bool DeliberateSearch::isMade(int p0, int p1, int p2) const {
   const int D = declarerSeat_ == 0 ? p0 : declarerSeat_ == 1 ? p1 : p2;
-  const bool made = (roundDeclarerOwnGame_ ? roundToFive(D) : D) >= contract_;
-  for (int seat = 0; seat < 3; ++seat) {
-    const Linear& l = scores_[made][seat];
-    s.scores[seat] = l.constant + l.weights[0] * p0 + l.weights[1] * p1 + l.weights[2] * p2;
-  }
-  return s;
+  return (roundDeclarerOwnGame_ ? roundToFive(D) : D) >= contract_;
+}
+
+[[gnu::always_inline]] inline int DeliberateSearch::seatScore(int seat, bool made, int p0, int p1,
+                                                              int p2) const {
+  const Linear& l = scores_[made][seat];
+  return l.constant + l.weights[0] * p0 + l.weights[1] * p1 + l.weights[2] * p2;
 }
 
 // A line's scores are worked out once, where it ends, and travel up with it. The leader is a
@@ -432,11 +430,12 @@ DeliberateSearch::Scored DeliberateSearch::lastTwoFrom(const Totals& A,
           const int last1 = lastCard(h1 & ~(1u << c1));
           const CardMask lastPair = 1u << last0 | 1u << last1;
           const int lastPairPoints = kCodes.points[last0] + kCodes.points[last1];
+          const int winning = secondTakes ? c1 : c0;
           int best2 = kInitialBest;
           for (CardMask rest2 = follow(h2, led, trump); rest2 != 0; rest2 &= rest2 - 1) {
             const int c2 = std::countr_zero(rest2);
             const int last2 = lastCard(h2 & ~(1u << c2));
-            const int w = takesTrick(c2, secondTakes ? c1 : c0, trump) ? s2 : secondTakes ? s1 : L;
+            const int w = takesTrick(c2, winning, trump) ? s2 : secondTakes ? s1 : L;
             const int first = pointsSoFar + kCodes.points[c2];
             const int wLed = w == L ? last0 : w == s1 ? last1 : last2;
             const CardMask onTable = lastPair | 1u << last2;
@@ -445,16 +444,23 @@ DeliberateSearch::Scored DeliberateSearch::lastTwoFrom(const Totals& A,
             const int top = std::bit_width(takers) - 1;
             const int w2 = top == last0 ? L : top == last1 ? s1 : s2;
             const int second = lastPairPoints + kCodes.points[last2];
-            const Scored line = scored(points[0] + (w == 0 ? first : 0) + (w2 == 0 ? second : 0),
-                                       points[1] + (w == 1 ? first : 0) + (w2 == 1 ? second : 0),
-                                       points[2] + (w == 2 ? first : 0) + (w2 == 2 ? second : 0));
+            const int p0 = points[0] + (w == 0 ? first : 0) + (w2 == 0 ? second : 0);
+            const int p1 = points[1] + (w == 1 ? first : 0) + (w2 == 1 ? second : 0);
+            const int p2 = points[2] + (w == 2 ? first : 0) + (w2 == 2 ? second : 0);
+            const bool made = isMade(p0, p1, p2);
+            const int score2 = seatScore(s2, made, p0, p1, p2);
+            const int score1 = seatScore(s1, made, p0, p1, p2);
 
-            if (line.scores[s2] > best2) {
-              best2 = line.scores[s2];
-              result2 = line;
+            // The leader's score only for a line that is kept.
+            if (score2 > best2) {
+              best2 = score2;
+              result2.points = {p0, p1, p2};
+              result2.scores[s2] = score2;
+              result2.scores[s1] = score1;
+              result2.scores[L] = seatScore(L, made, p0, p1, p2);
               have2 = true;
             }
-            if (line.scores[s1] <= alpha1) break;
+            if (score1 <= alpha1) break;
           }
         }
         if (!have2) result2 = scored(points);

@@ -78,7 +78,8 @@ class DeliberateSearch {
     Totals scores;
   };
   Scored scored(const Totals& points) const;
-  Scored scored(int p0, int p1, int p2) const;
+  bool isMade(int p0, int p1, int p2) const;
+  int seatScore(int seat, bool made, int p0, int p1, int p2) const;
   template <int leader>
   Scored lastTwoFrom(const Totals& alphas, const std::array<std::uint32_t, 3>& hands,
                      const Totals& points, int trump, int trumpDeclarer) const;
