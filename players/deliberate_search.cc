@@ -65,12 +65,27 @@ bool nextCombination(std::vector<int>& c, int n) {
   return true;
 }
 
-// Whether card c takes the trick from card w, the best so far: a trump over a non-trump, or a
-// higher card of the same suit.
+// By trump + 1 (none: 0) and card w, the best so far: the cards that take the trick from it, a
+// trump over a non-trump or a higher card of the same suit.
+constexpr std::array<std::array<CardMask, 24>, 5> kTakers = [] {
+  std::array<std::array<CardMask, 24>, 5> t{};
+  for (int trump = -1; trump < 4; ++trump) {
+    for (int w = 0; w < 24; ++w) {
+      CardMask m = 0;
+      for (int c = 0; c < 24; ++c) {
+        const int cs = c / 6;
+        const int ws = w / 6;
+        if ((cs != ws && cs == trump) || (cs == ws && c > w)) m |= 1u << c;
+      }
+      t[trump + 1][w] = m;
+    }
+  }
+  return t;
+}();
+
+// Whether card c takes the trick from card w, the best so far.
 [[gnu::always_inline]] inline bool takesTrick(int c, int w, int trump) {
-  const int cs = kCodes.suit[c];
-  const int ws = kCodes.suit[w];
-  return (cs != ws && cs == trump) || (cs == ws && c > w);
+  return kTakers[trump + 1][w] >> c & 1;
 }
 
 // The seat among leader, second and third whose card takes the trick.
