@@ -130,19 +130,6 @@ inline constexpr CodeTables kCodes = [] {
   return t;
 }();
 
-// The seat whose card takes a full trick: its highest trump, else its highest card of the suit
-// led. One mask of the three cards and its top bit, without a branch on the cards.
-[[gnu::always_inline]] inline int winnerOf(int c0, int c1, int c2, int leader, int trump) {
-  const std::uint32_t onTable = 1u << c0 | 1u << c1 | 1u << c2;
-  const std::uint32_t trumps = onTable & kSuitCardsOrNone[trump + 1];
-  const int ledCard = leader == 0 ? c0 : leader == 1 ? c1 : c2;
-  const std::uint32_t led = onTable & suitCards(kCodes.suit[ledCard]);
-  const std::uint32_t anyTrump = 0u - static_cast<std::uint32_t>(trumps != 0);
-  const int top = std::bit_width((trumps & anyTrump) | (led & ~anyTrump)) - 1;
-  const int notFirst = top != c0;
-  return notFirst + (notFirst & (top != c1));
-}
-
 }  // namespace rollout_detail
 
 inline int RolloutState::seatToMove() const {
@@ -234,18 +221,14 @@ inline int RolloutState::seatToMove() const {
     marriagePoints[u.seat] += u.marriageAdded + u.fourAcesAdded;
   }
   hand[suit] &= ~(1 << rank);
-  // The trick as it now stands in locals, so that its test and its winner need not wait for the
-  // store of the card just played.
-  const int t0 = u.seat == 0 ? card : u.previousTrickCards[0];
-  const int t1 = u.seat == 1 ? card : u.previousTrickCards[1];
-  const int t2 = u.seat == 2 ? card : u.previousTrickCards[2];
   trickCards[u.seat] = card;
 
-  if ((t0 | t1 | t2) >= 0) {  // no place is kNone
+  if ((trickCards[0] | trickCards[1] | trickCards[2]) >= 0) {  // no place is kNone
     u.completedTrick = true;
-    u.winner = rollout_detail::winnerOf(t0, t1, t2, leader, trump);
-    u.winnerPoints = rollout_detail::kCodes.points[t0] + rollout_detail::kCodes.points[t1] +
-                     rollout_detail::kCodes.points[t2];
+    u.winner = trickWinner();
+    u.winnerPoints = rollout_detail::kCodes.points[trickCards[0]] +
+                     rollout_detail::kCodes.points[trickCards[1]] +
+                     rollout_detail::kCodes.points[trickCards[2]];
     trickPoints[u.winner] += u.winnerPoints;
     trickCards = {kNone, kNone, kNone};
     leader = u.winner;
@@ -268,7 +251,16 @@ inline void RolloutState::undo(const MoveUndo& u) {
 }
 
 inline int RolloutState::trickWinner() const {
-  return rollout_detail::winnerOf(trickCards[0], trickCards[1], trickCards[2], leader, trump);
+  // The highest trump on the trick takes it, else the highest card of the suit led: one mask of
+  // the three cards and its top bit, without a branch on the cards.
+  const std::uint32_t onTable = 1u << trickCards[0] | 1u << trickCards[1] | 1u << trickCards[2];
+  const std::uint32_t trumps = onTable & rollout_detail::kSuitCardsOrNone[trump + 1];
+  const std::uint32_t led =
+      onTable & rollout_detail::suitCards(rollout_detail::kCodes.suit[trickCards[leader]]);
+  const std::uint32_t anyTrump = 0u - static_cast<std::uint32_t>(trumps != 0);
+  const int top = std::bit_width((trumps & anyTrump) | (led & ~anyTrump)) - 1;
+  const int notFirst = top != trickCards[0];
+  return notFirst + (notFirst & (top != trickCards[1]));
 }
 
 }  // namespace vellisar
