@@ -1,6 +1,7 @@
 #include <gtkmm.h>
 
 #include "app/app_routes.h"
+#include "app/first_frame.h"
 #include "app/host_binding.h"
 #include "app/saved_match_store.h"
 #include "app/settings_store.h"
@@ -10,7 +11,8 @@
 #include "embedding/app_entry.h"
 #include "embedding/plugin_services.h"
 #include "table/card_art.h"
-#include "table/game_page.h"
+#include "table/stand_in_game_menu.h"
+#include "table/table_screen.h"
 
 namespace {
 
@@ -18,11 +20,16 @@ namespace {
 vellisar::Navigator::RouteTable allRoutes() {
   using namespace vellisar;
   Navigator::RouteTable routes = appRoutes();
-  routes["/game"] = [] {
-    static GlibScheduler scheduler;
-    static KeyValueSavedMatchStore savedGames(SettingsStore::instance().keyValueStore());
-    return std::make_shared<GamePage>(SettingsStore::instance(), savedGames, scheduler, cardArt());
-  };
+  static GlibScheduler scheduler;
+  static KeyValueSavedMatchStore savedGames(SettingsStore::instance().keyValueStore());
+  TableScreenServices table;
+  table.settings = &SettingsStore::instance();
+  table.savedGames = &savedGames;
+  table.scheduler = &scheduler;
+  table.art = &cardArt();
+  if (UiBinding* binding = uiBinding()) table.assets = binding->assetsDirectory();
+  table.menuScreen = standInGameMenu(SettingsStore::instance());
+  addTableRoutes(routes, std::move(table));
   routes["/multiplayer"] = emptyPage("/multiplayer");
   return routes;
 }

@@ -1,4 +1,4 @@
-#include "table/game_page.h"
+#include "table/stand_in_prompt_bar.h"
 
 #include <glibmm/main.h>
 #include <gtkmm/button.h>
@@ -7,7 +7,6 @@
 #include <string>
 
 #include "base/guard.h"
-#include "table/seat_names.h"
 
 namespace vellisar {
 namespace {
@@ -37,44 +36,34 @@ void addValue(Gtk::Box& bar, Points low, Points high, std::function<void(Points)
 
 }  // namespace
 
-GamePage::GamePage(SettingsStore& settings, SavedMatchStore& savedGames, Scheduler& scheduler,
-                   CardArtStore& art)
-    : state_(settings, savedGames, scheduler, std::nullopt,
-             [&settings, &scheduler, &art](TableMatchSetup setup) {
-               auto names = seatNamesForSeed(setup.seed, settings);
-               return std::make_unique<TableGame>(settings, scheduler, art, std::move(setup),
-                                                  names);
-             }),
-      promptBar_(Gtk::ORIENTATION_HORIZONTAL, 8) {
-  set_name("page/game");
-  get_style_context()->add_class("screen");
-  game_ = &dynamic_cast<TableGame&>(state_.ensureGame());
-  // The state owns the game; the view only borrows it and goes first.
-  view_ =
-      std::make_unique<GameView>(std::shared_ptr<Game>(std::shared_ptr<Game>(), game_), scheduler);
-  add(*view_);
-  promptBar_.set_name("prompt-bar");
-  promptBar_.set_halign(Gtk::ALIGN_CENTER);
-  promptBar_.set_valign(Gtk::ALIGN_END);
+StandInPromptBar::StandInPromptBar() : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 8) {
+  set_name("prompt-bar");
+  set_halign(Gtk::ALIGN_CENTER);
+  set_valign(Gtk::ALIGN_END);
   // Above the hand, and the player's own bubble above it.
-  promptBar_.set_margin_bottom(240);
-  add_overlay(promptBar_);
-  overlaysListener_ = game_->overlays().addListener([this] { promptChanged(); });
-  show_all();
+  set_margin_bottom(240);
 }
 
-GamePage::~GamePage() {
+StandInPromptBar::~StandInPromptBar() { follow(nullptr); }
+
+void StandInPromptBar::follow(TableGame* game) {
+  if (game == game_) return;
   rebuild_.disconnect();
-  if (overlaysListener_) game_->overlays().removeListener(*overlaysListener_);
-  // A non-managed child leaves its parent as it goes.
-  view_.reset();
+  if (game_ && overlaysListener_) game_->overlays().removeListener(*overlaysListener_);
+  overlaysListener_.reset();
+  game_ = game;
+  showPrompt(nullptr);
+  if (!game_) return;
+  overlaysListener_ = game_->overlays().addListener([this] { promptChanged(); });
+  promptChanged();
 }
 
-void GamePage::promptChanged() {
+void StandInPromptBar::promptChanged() {
   // An answer's click may end its own prompt: the buttons change once the click is over.
   if (rebuild_.connected()) return;
   rebuild_ = Glib::signal_idle().connect([this] {
     guardCallback("prompt bar", [this] {
+      if (!game_) return;
       const auto& current = game_->prompts().currentPrompt();
       const bool open =
           game_->overlays().isActive(TablePrompts::kOverlay) && current && !current->answered();
@@ -84,16 +73,16 @@ void GamePage::promptChanged() {
   });
 }
 
-void GamePage::showPrompt(const std::shared_ptr<Prompt>& prompt) {
+void StandInPromptBar::showPrompt(const std::shared_ptr<Prompt>& prompt) {
   if (prompt == shown_) return;
   shown_ = prompt;
-  for (Gtk::Widget* child : promptBar_.get_children()) {
-    promptBar_.remove(*child);
+  for (Gtk::Widget* child : get_children()) {
+    remove(*child);
     delete child;
   }
-  promptBar_.set_sensitive(true);
+  set_sensitive(true);
   if (!prompt) return;
-  Gtk::Box& bar = promptBar_;
+  Gtk::Box& bar = *this;
   if (auto* p = dynamic_cast<BidPrompt*>(prompt.get())) {
     if (p->maximum >= p->minimum)
       addValue(bar, p->minimum, p->maximum, [p](Points n) { p->bid(n); });
@@ -123,7 +112,7 @@ void GamePage::showPrompt(const std::shared_ptr<Prompt>& prompt) {
   } else {
     addButton(bar, "OK", [p = prompt.get()] { p->answerAutomatically(); });
   }
-  promptBar_.show_all();
+  show_all();
 }
 
 }  // namespace vellisar
