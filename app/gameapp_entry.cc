@@ -3,6 +3,7 @@
 #include "app/app_routes.h"
 #include "app/first_frame.h"
 #include "app/host_binding.h"
+#include "app/menu_screen.h"
 #include "app/saved_match_store.h"
 #include "app/settings_store.h"
 #include "app/sound_effects.h"
@@ -11,7 +12,6 @@
 #include "embedding/app_entry.h"
 #include "embedding/plugin_services.h"
 #include "table/card_art.h"
-#include "table/stand_in_game_menu.h"
 #include "table/table_screen.h"
 
 namespace {
@@ -21,14 +21,14 @@ vellisar::Navigator::RouteTable allRoutes() {
   using namespace vellisar;
   Navigator::RouteTable routes = appRoutes();
   static GlibScheduler scheduler;
-  static KeyValueSavedMatchStore savedGames(SettingsStore::instance().keyValueStore());
   TableScreenServices table;
   table.settings = &SettingsStore::instance();
-  table.savedGames = &savedGames;
+  table.savedGames = &appSavedMatchStore();
   table.scheduler = &scheduler;
   table.art = &cardArt();
   if (UiBinding* binding = uiBinding()) table.assets = binding->assetsDirectory();
-  table.menuScreen = standInGameMenu(SettingsStore::instance());
+  table.menuScreen = inGameMenuPage(*table.settings, *table.savedGames,
+                                    appMenuOptions(*table.settings, *table.savedGames));
   addTableRoutes(routes, std::move(table));
   routes["/multiplayer"] = emptyPage("/multiplayer");
   return routes;

@@ -129,7 +129,7 @@ void TableScreenState::undo() {
   kept.resize(std::min(n, kept.size()));
   undoSnapshot_ = latestSnapshot_;
   undoDecisions_ = std::move(kept);
-  dropGame();
+  forgetGame();
   changed_.notify();
 }
 
@@ -161,7 +161,7 @@ Task<void> TableScreenState::checkRulesChanged() {
   startNewMatch();
 }
 
-void TableScreenState::dropRunningGame() {
+void TableScreenState::dropGame() {
   if (!game_) return;
   ++generation_;
   game_->match().stop();
@@ -169,7 +169,7 @@ void TableScreenState::dropRunningGame() {
 
 void TableScreenState::startNewMatch() {
   SavedMatch::clear(savedGames_);
-  dropGame();
+  forgetGame();
   latestSnapshot_.reset();
   undoSnapshot_.reset();
   undoDecisions_.reset();
@@ -177,7 +177,7 @@ void TableScreenState::startNewMatch() {
   changed_.notify();
 }
 
-void TableScreenState::dropGame() {
+void TableScreenState::forgetGame() {
   if (cheats_) cheats_->dispose();
   cheats_.reset();
   if (!game_) return;

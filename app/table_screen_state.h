@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/running_game.h"
 #include "app/settings_store.h"
 #include "app/table_match.h"
 #include "base/future.h"
@@ -41,10 +42,8 @@ struct MatchRulesKey {
   bool differs(AiDifficulty difficulty, const Agreements& rules) const;
 };
 
-// How the in-game menu was closed with a choice. A stand-in for the menu screen's own outcome
-// type, which takes its place behind the alias.
-enum class StandInMenuOutcome { newGame, resume };
-using TableMenuOutcome = StandInMenuOutcome;
+// How the in-game menu was closed with a choice.
+using TableMenuOutcome = MenuOutcome;
 
 // The developer panel's controller of one table game.
 class TableCheats {
@@ -119,9 +118,10 @@ class TableScreenState : public std::enable_shared_from_this<TableScreenState> {
   void undo();
   // Deletes the saved game and drops the game; the next build makes one with a new seed.
   void startNewMatch();
-  // Drops the game for good, before its saved game is deleted from outside: nothing of it is
-  // saved again and no new game is made until the page builds once more.
-  void dropRunningGame();
+  // Drops the game for good before a gameplay change deletes its saved game: it stops at once
+  // and its hooks never save again, but it stays the screen's game until the page closes, so no
+  // new one is made meanwhile.
+  void dropGame();
 
   const std::optional<MatchSnapshot>& latestSnapshot() const { return latestSnapshot_; }
   std::optional<int64_t> pendingSeed() const { return pendingSeed_; }
@@ -130,7 +130,8 @@ class TableScreenState : public std::enable_shared_from_this<TableScreenState> {
   static int64_t wallClockMillis();
 
  private:
-  void dropGame();
+  // Lets the game go; the next build makes another.
+  void forgetGame();
 
   SettingsStore& settings_;
   SavedMatchStore& savedGames_;

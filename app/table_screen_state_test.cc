@@ -437,7 +437,7 @@ TEST(TableScreenStateTest, ADroppedRunningGameSavesNothingMoreAndStaysUntilThePa
   FakeTableGame& game = f.game();
   f.scheduler.runUntilIdle();
   const auto changes = f.saved.changes;
-  f.screen->dropRunningGame();
+  f.screen->dropGame();
   EXPECT_TRUE(game.match().stopped());
   game.table.human.release();
   game.match().setup().onSnapshot(MatchSnapshot{.handNo = 99});

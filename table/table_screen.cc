@@ -6,7 +6,7 @@
 
 #include "app/app_dialogs.h"
 #include "app/menu_route.h"
-#include "app/resumed_table_page.h"
+#include "app/menu_screen_state.h"
 #include "base/guard.h"
 #include "base/spawn.h"
 #include "l10n/app_strings.h"
@@ -86,6 +86,7 @@ TableScreen::TableScreen(TableScreenServices services, std::optional<SavedMatch>
   add_overlay(promptBar_);
   signal_get_child_position().connect(sigc::mem_fun(*this, &TableScreen::placeChild), false);
   state_->setHost(this);
+  offerToTheShell();
   stateListener_ = state_->changed().addListener([this] { scheduleBuild(); });
   settingsListener_ = services_.settings->addListener([this] { scheduleRefresh(); });
   build();
@@ -104,9 +105,29 @@ void TableScreen::unmount() {
   refresh_.disconnect();
   state_->changed().removeListener(stateListener_);
   state_->setHost(nullptr);
+  currentGameDrop().clear(dropToken_);
+  currentScoreLogSource().clear(scoreLogToken_);
   letGameGo();
   // Stops the game at once: nothing of it is saved after the page has gone.
   state_.reset();
+}
+
+void TableScreen::offerToTheShell() {
+  std::weak_ptr<TableScreenState> weak = state_;
+  dropToken_ = currentGameDrop().set([weak] {
+    if (auto state = weak.lock()) state->dropGame();
+  });
+  scoreLogToken_ = currentScoreLogSource().set([weak]() -> std::optional<ScoreLogRecord> {
+    const auto state = weak.lock();
+    auto* game = state ? dynamic_cast<TableGame*>(state->game()) : nullptr;
+    if (!game) return std::nullopt;
+    ScoreLogRecord record;
+    if (const MatchRunner* runner = game->match().runner()) record.hands = runner->history();
+    const auto names = game->seatNames();
+    std::copy_n(names.begin(), std::min<size_t>(3, names.size()), record.seatNames.begin());
+    record.agreements = game->match().setup().rules;
+    return record;
+  });
 }
 
 void TableScreen::build() {
@@ -277,10 +298,10 @@ Future<void> TableScreen::showMessage(const std::string& body, const std::string
 }
 
 void addTableRoutes(Navigator::RouteTable& routes, TableScreenServices services) {
-  routes["/game"] = [services] { return std::make_shared<TableScreen>(services, std::nullopt); };
-  setResumedTablePage([services](SavedMatch saved) {
-    return std::make_shared<TableScreen>(services, std::move(saved));
-  });
+  routes[kGameRoute] = [services] { return std::make_shared<TableScreen>(services, std::nullopt); };
+  resumeTablePage() = [services](SavedMatch saved) -> Route::Builder {
+    return [services, saved] { return std::make_shared<TableScreen>(services, saved); };
+  };
 }
 
 }  // namespace vellisar

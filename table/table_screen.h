@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/running_table.h"
 #include "app/settings_store.h"
 #include "app/table_screen_state.h"
 #include "base/notifier.h"
@@ -77,6 +78,8 @@ class TableScreen : public Gtk::Overlay, public MountedPage, private TableScreen
   void on_size_allocate(Gtk::Allocation& allocation) override;
 
  private:
+  // Offers the shell this screen's game: to drop it, and its score history.
+  void offerToTheShell();
   // Makes the table game when the state has none and shows it.
   void build();
   void showGame();
@@ -102,6 +105,8 @@ class TableScreen : public Gtk::Overlay, public MountedPage, private TableScreen
   StandInPromptBar promptBar_;
   std::vector<std::pair<Notifier*, ListenerId>> gameListeners_;
   ListenerId stateListener_ = 0;
+  TableSlot<void()>::Token dropToken_ = 0;
+  TableSlot<std::optional<ScoreLogRecord>()>::Token scoreLogToken_ = 0;
   ListenerId settingsListener_ = 0;
   sigc::connection build_;
   sigc::connection refresh_;

@@ -7,9 +7,8 @@
 
 #include "app/app_root.h"
 #include "app/app_theme.h"
-#include "app/resumed_table_page.h"
+#include "app/menu_screen.h"
 #include "l10n/ui_text_table.h"
-#include "table/stand_in_game_menu.h"
 #include "table/table_screen.h"
 #include "table/table_view_fixture.h"
 #include "testing/fake_saved_match_store.h"
@@ -54,7 +53,7 @@ class TableScreenGuiTest : public ::testing::Test {
     s.scheduler = &scheduler;
     s.art = &testing::tableArt();
     s.assets = VELLISAR_ASSETS_DIR;
-    s.menuScreen = standInGameMenu(settings);
+    s.menuScreen = inGameMenuPage(settings, savedGames, MenuScreenOptions{});
     return s;
   }
 
