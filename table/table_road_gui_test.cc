@@ -230,8 +230,9 @@ TEST_F(TableRoadTest, NewGameBackContinueSettingsAndADifficultyChange) {
   screen = &table();
   game = screen->game();
   EXPECT_TRUE(game->match().resumeCover().value());
+  // Shown from the first build; a replay under fast-forward is often over by the next frame,
+  // so no picture of it is taken.
   EXPECT_TRUE(screen->resumeCover().get_visible());
-  shot("road-05-covered");
   ASSERT_TRUE(
       pumpUntil([&] { return !screen->resumeCover().get_visible() && asked(*screen); }, patience));
   EXPECT_EQ(game->match().setup().seed, seed);
