@@ -11,6 +11,8 @@
 #include "base/spawn.h"
 #include "l10n/app_strings.h"
 #include "table/felt.h"
+#include "table/prompt_overlay_inputs.h"
+#include "table/prompt_panels.h"
 #include "table/seat_names.h"
 #include "toolkit/frame_callbacks.h"
 #include "toolkit/widget_bounds.h"
@@ -53,7 +55,7 @@ TableScreen::TableScreen(TableScreenServices services, std::optional<SavedMatch>
     : services_(std::move(services)),
       state_(std::make_shared<TableScreenState>(*services_.settings, *services_.savedGames,
                                                 *services_.scheduler, std::move(savedMatch),
-                                                tableGameFactory(services_))),
+                                                tableGameFactory(services_), services_.clock)),
       cover_(*services_.settings),
       menuButton_(kMenuIcon, "",
                   [this] {
@@ -83,7 +85,6 @@ TableScreen::TableScreen(TableScreenServices services, std::optional<SavedMatch>
     button->set_no_show_all(true);
     add_overlay(*button);
   }
-  add_overlay(promptBar_);
   signal_get_child_position().connect(sigc::mem_fun(*this, &TableScreen::placeChild), false);
   state_->setHost(this);
   offerToTheShell();
@@ -160,15 +161,38 @@ void TableScreen::showGame() {
   listen(game_->overlays());
   listen(match.canUndoNotifier());
   listen(match.resumeCover());
-  promptBar_.follow(game_);
+
+  PromptOverlayInputs inputs = promptOverlayInputs(*game_);
+  inputs.onMainMenu = [this] {
+    if (Navigator* navigator = Navigator::of(*this)) navigator->removePageOf(*this);
+  };
+  inputs.onPlayAgain = [this] {
+    if (state_) state_->startNewMatch();
+  };
+  auto panels = [this](const PromptPanelRequest& request) {
+    PromptPanelContext context;
+    context.scheduler = services_.scheduler;
+    context.seatNames = *request.seatNames;
+    context.agreements = game_->match().setup().rules;
+    context.onMainMenu = request.onMainMenu;
+    context.onPlayAgain = request.onPlayAgain;
+    context.shortScreen = request.shortScreen;
+    return makePromptPanel(request.prompt, context);
+  };
+  // The last layer, over the side buttons.
+  overlay_ = std::make_unique<PromptOverlay>(std::move(inputs), panels);
+  add_overlay(*overlay_);
+  overlay_->show();
 }
 
 void TableScreen::letGameGo() {
-  promptBar_.follow(nullptr);
   for (auto& [notifier, id] : gameListeners_) notifier->removeListener(id);
   gameListeners_.clear();
   game_ = nullptr;
-  // While the page itself goes, the view (not managed) leaves it as it is destroyed.
+  // While the page itself goes, the overlay and the view (not managed) leave it as they are
+  // destroyed; the overlay first, it reads the game.
+  if (overlay_ && *alive_) Gtk::Container::remove(*overlay_);
+  overlay_.reset();
   if (view_ && *alive_) Gtk::Container::remove(*view_);
   view_.reset();
 }

@@ -16,7 +16,7 @@
 #include "game/saved_match.h"
 #include "game/saved_match_store.h"
 #include "table/card_art.h"
-#include "table/stand_in_prompt_bar.h"
+#include "table/prompt_overlay.h"
 #include "table/table_game.h"
 #include "table/table_side_buttons.h"
 #include "toolkit/navigator.h"
@@ -48,10 +48,12 @@ struct TableScreenServices {
   Route::Builder menuScreen;
   // Opens the score log of the game over `context`; the button does nothing without one.
   std::function<void(Gtk::Widget& context, TableGame& game)> showScoreLog;
+  // Gives the seed of every new match.
+  TableScreenState::Clock clock = TableScreenState::wallClockMillis;
 };
 
-// The page of "/game": the table of a single-player game under its side buttons and prompt
-// answers. It makes the next table game whenever its state dropped the last one (new match,
+// The page of "/game": the table of a single-player game under its side buttons and the prompt
+// overlay. It makes the next table game whenever its state dropped the last one (new match,
 // undo, other agreements), covers the table while a resumed deal replays, and keeps the area of
 // its button row free on the table. Leaving the navigator stops its game at once.
 class TableScreen : public Gtk::Overlay, public MountedPage, private TableScreenHost {
@@ -63,7 +65,8 @@ class TableScreen : public Gtk::Overlay, public MountedPage, private TableScreen
   TableScreenState* state() const { return state_.get(); }
   TableGame* game() const { return game_; }
   GameView* gameView() const { return view_.get(); }
-  StandInPromptBar& promptBar() { return promptBar_; }
+  // Null while there is no game.
+  PromptOverlay* promptOverlay() const { return overlay_.get(); }
   ResumeFeltCover& resumeCover() { return cover_; }
   TableSideButton& menuButton() { return menuButton_; }
   TableSideButton& scoreLogButton() { return scoreLogButton_; }
@@ -102,7 +105,7 @@ class TableScreen : public Gtk::Overlay, public MountedPage, private TableScreen
   TableSideButton scoreLogButton_;
   TableSideButton undoButton_;
   TableSideButton cheatsButton_;
-  StandInPromptBar promptBar_;
+  std::unique_ptr<PromptOverlay> overlay_;
   std::vector<std::pair<Notifier*, ListenerId>> gameListeners_;
   ListenerId stateListener_ = 0;
   TableSlot<void()>::Token dropToken_ = 0;

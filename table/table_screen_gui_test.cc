@@ -5,10 +5,11 @@
 #include <functional>
 #include <string>
 
-#include "app/app_root.h"
 #include "app/app_theme.h"
 #include "app/menu_screen.h"
+#include "l10n/screen_context.h"
 #include "l10n/ui_text_table.h"
+#include "table/prompt_widgets.h"
 #include "table/table_screen.h"
 #include "table/table_view_fixture.h"
 #include "testing/fake_saved_match_store.h"
@@ -20,11 +21,31 @@ namespace {
 using std::chrono::milliseconds;
 using testing::pumpUntil;
 
-Gtk::Button* firstButton(Gtk::Box& bar) {
-  for (Gtk::Widget* child : bar.get_children())
-    if (auto* button = dynamic_cast<Gtk::Button*>(child)) return button;
-  return nullptr;
+// The first action button of the panel on screen, once its guard is over.
+PromptAction* firstAction(PromptOverlay& overlay) {
+  if (!overlay.panel()) return nullptr;
+  auto found = testing::findAllVisible(*overlay.panel(), [](Gtk::Widget& w) {
+    return dynamic_cast<PromptAction*>(&w) != nullptr && w.is_sensitive();
+  });
+  return found.empty() ? nullptr : dynamic_cast<PromptAction*>(found.front());
 }
+
+// Where a widget of the panel is drawn, in the overlay's coordinates.
+testing::Point drawnCentre(PromptOverlay& overlay, Gtk::Widget& widget) {
+  int x = 0;
+  int y = 0;
+  widget.translate_coordinates(*overlay.panel(), 0, 0, x, y);
+  const Rect rect = *overlay.panelRect();
+  const double s = overlay.panelScale();
+  return {rect.x + (x + widget.get_allocated_width() / 2.0) * s,
+          rect.y + (y + widget.get_allocated_height() / 2.0) * s};
+}
+
+// What the application root gives every page: the theme and the language.
+class PageScope : public AppThemeScope, public ScreenContext {
+ public:
+  Locale locale() const override { return englishLocale(); }
+};
 
 void saveScreenshot(Gtk::Window& window, const std::string& name) {
   const char* dir = std::getenv("VELLISAR_SCREENSHOTS");
@@ -59,7 +80,9 @@ class TableScreenGuiTest : public ::testing::Test {
 
   // Shows the screen in a window of the size, under a header `headerHeight` tall.
   TableScreen& show(int width, int height, int headerHeight = 0) {
+    auto* scope = Gtk::make_managed<PageScope>();
     auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    scope->pack_start(*box, Gtk::PACK_EXPAND_WIDGET);
     if (headerHeight > 0) {
       auto* header = Gtk::make_managed<Gtk::Label>("header");
       header->set_size_request(-1, headerHeight);
@@ -68,7 +91,7 @@ class TableScreenGuiTest : public ::testing::Test {
     auto* screen = Gtk::make_managed<TableScreen>(services(), std::nullopt);
     box->pack_start(*screen, Gtk::PACK_EXPAND_WIDGET);
     window.set_default_size(width, height);
-    window.add(*box);
+    window.add(*scope);
     window.show_all();
     EXPECT_TRUE(pumpUntil([&] { return screen->get_allocated_height() == height - headerHeight; },
                           milliseconds(5000)));
@@ -78,7 +101,8 @@ class TableScreenGuiTest : public ::testing::Test {
   // The player's first ask: a prompt's answers or a card to play or give.
   static bool asked(TableScreen& screen) {
     TableGame& game = *screen.game();
-    return firstButton(screen.promptBar()) || game.hasPendingPlay() || game.hasPendingChoice();
+    return screen.promptOverlay()->panelRect().has_value() || game.hasPendingPlay() ||
+           game.hasPendingChoice();
   }
 
   testing::MemoryKeyValueStore memory;
@@ -88,28 +112,31 @@ class TableScreenGuiTest : public ::testing::Test {
   Gtk::Window window;
 };
 
-// A real match on the page: the table deals and the player gets asked, by a prompt button or
-// by a card to play; a click on an answer ends its prompt.
+// A real match on the page: the table deals and the player gets asked, by a panel or by a card
+// to play; a click where the panel's answer is drawn ends its prompt.
 TEST_F(TableScreenGuiTest, RealMatchAsksThePlayer) {
   TableScreen& screen = show(1280, 720);
   TableGame& game = *screen.game();
+  PromptOverlay& overlay = *screen.promptOverlay();
   ASSERT_TRUE(pumpUntil([&] { return asked(screen); }, milliseconds(30000)));
   EXPECT_GT(screen.gameView()->framesDrawn(), 0);
-  saveScreenshot(window, "game-page-first-ask-1280x720.png");
 
-  if (Gtk::Button* answer = firstButton(screen.promptBar())) {
-    const auto prompt = game.prompts().currentPrompt();
+  if (overlay.panelRect()) {
+    const auto prompt = overlay.shownPrompt();
     ASSERT_NE(prompt, nullptr);
-    answer->clicked();
-    EXPECT_TRUE(prompt->answered());
-    // The bar leaves the answered prompt once the click is over.
-    EXPECT_FALSE(screen.promptBar().get_sensitive());
-    EXPECT_TRUE(pumpUntil(
-        [&] {
-          return game.prompts().currentPrompt() != prompt && screen.promptBar().get_sensitive();
-        },
-        milliseconds(5000)));
+    // The answer's guard runs for its first half second.
+    testing::pumpFor(milliseconds(700));
+    testing::settle(window);
+    testing::Snapshot::ofScreen(window).writePngIfAsked("game-page-first-ask-1280x720");
+    PromptAction* answer = firstAction(overlay);
+    ASSERT_NE(answer, nullptr);
+    ASSERT_TRUE(testing::hasXTest());
+    testing::realClick(overlay, drawnCentre(overlay, *answer));
+    EXPECT_TRUE(pumpUntil([&] { return prompt->answered(); }));
+    // The overlay leaves the answered prompt once the click is over.
+    EXPECT_TRUE(pumpUntil([&] { return overlay.shownPrompt() != prompt; }));
   }
+  EXPECT_EQ(&game, screen.game());
 }
 
 Gdk::Rectangle placeOf(Gtk::Widget& widget) {
