@@ -127,7 +127,7 @@ TEST_F(TableScreenGuiTest, RealMatchAsksThePlayer) {
     // The answer's guard runs for its first half second.
     testing::pumpFor(milliseconds(700));
     testing::settle(window);
-    testing::Snapshot::ofScreen(window).writePngIfAsked("game-page-first-ask-1280x720");
+    testing::Snapshot::ofScreen(window).writePngIfAsked("table-screen-first-ask-1280x720");
     PromptAction* answer = firstAction(overlay);
     ASSERT_NE(answer, nullptr);
     ASSERT_TRUE(testing::hasXTest());
