@@ -7,6 +7,7 @@
 #include "app/app_dialogs.h"
 #include "app/menu_route.h"
 #include "app/menu_screen_state.h"
+#include "app/settings_screen.h"
 #include "base/guard.h"
 #include "base/spawn.h"
 #include "l10n/app_strings.h"
@@ -38,6 +39,15 @@ TableScreenState::GameFactory tableGameFactory(const TableScreenServices& s) {
   };
 }
 
+ScoreLogRecord scoreLogRecordOf(TableGame& game) {
+  ScoreLogRecord record;
+  if (const MatchRunner* runner = game.match().runner()) record.hands = runner->history();
+  const auto names = game.seatNames();
+  std::copy_n(names.begin(), std::min<size_t>(3, names.size()), record.seatNames.begin());
+  record.agreements = game.match().setup().rules;
+  return record;
+}
+
 }  // namespace
 
 ResumeFeltCover::ResumeFeltCover(SettingsStore& settings) : settings_(settings) {
@@ -63,7 +73,8 @@ TableScreen::TableScreen(TableScreenServices services, std::optional<SavedMatch>
                   }),
       scoreLogButton_(kScoreLogIcon, "",
                       [this] {
-                        if (game_ && services_.showScoreLog) services_.showScoreLog(*this, *game_);
+                        const auto& show = settingsOpeners().showScoreLog;
+                        if (game_ && show) show(*this, scoreLogRecordOf(*game_));
                       }),
       undoButton_(kUndoIcon, "",
                   [this] {
@@ -122,12 +133,7 @@ void TableScreen::offerToTheShell() {
     const auto state = weak.lock();
     auto* game = state ? dynamic_cast<TableGame*>(state->game()) : nullptr;
     if (!game) return std::nullopt;
-    ScoreLogRecord record;
-    if (const MatchRunner* runner = game->match().runner()) record.hands = runner->history();
-    const auto names = game->seatNames();
-    std::copy_n(names.begin(), std::min<size_t>(3, names.size()), record.seatNames.begin());
-    record.agreements = game->match().setup().rules;
-    return record;
+    return scoreLogRecordOf(*game);
   });
 }
 

@@ -46,8 +46,6 @@ struct TableScreenServices {
   std::filesystem::path assets;
   // The in-game menu's page, for a running single-player game.
   Route::Builder menuScreen;
-  // Opens the score log of the game over `context`; the button does nothing without one.
-  std::function<void(Gtk::Widget& context, TableGame& game)> showScoreLog;
   // Gives the seed of every new match.
   TableScreenState::Clock clock = TableScreenState::wallClockMillis;
 };

@@ -7,6 +7,7 @@
 
 #include "app/app_theme.h"
 #include "app/menu_screen.h"
+#include "app/settings_screen.h"
 #include "l10n/screen_context.h"
 #include "l10n/ui_text_table.h"
 #include "table/prompt_widgets.h"
@@ -194,6 +195,15 @@ TEST_F(TableScreenGuiTest, TheClassicLayoutPutsTheButtonsInItsSlots) {
   }));
   pumpUntil([&] { return asked(screen); }, milliseconds(30000));
   saveScreenshot(window, "table-screen-classic-800x360.png");
+
+  // The score log shows the running game's record.
+  std::optional<ScoreLogRecord> shown;
+  settingsOpeners().showScoreLog = [&](Gtk::Widget&, const ScoreLogRecord& r) { shown = r; };
+  screen.scoreLogButton().clicked();
+  settingsOpeners().showScoreLog = nullptr;
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_EQ(shown->seatNames[1], screen.game()->seatNames()[1]);
+  EXPECT_EQ(shown->agreements.toJsonText(), settings.rules().toJsonText());
 
   // The setting off: the regular row, without the score log.
   settings.setClassicLandscape(false);
