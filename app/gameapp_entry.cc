@@ -11,6 +11,7 @@
 #include "base/guard.h"
 #include "embedding/app_entry.h"
 #include "embedding/plugin_services.h"
+#include "online/multiplayer_screen.h"
 #include "table/card_art.h"
 #include "table/table_screen.h"
 
@@ -30,7 +31,17 @@ vellisar::Navigator::RouteTable allRoutes() {
   table.menuScreen = inGameMenuPage(*table.settings, *table.savedGames,
                                     appMenuOptions(*table.settings, *table.savedGames));
   addTableRoutes(routes, std::move(table));
-  routes["/multiplayer"] = emptyPage("/multiplayer");
+  routes["/multiplayer"] = [] {
+    static GlibScheduler scheduler;
+    static KeyValueSavedMatchStore savedGames(SettingsStore::instance().keyValueStore());
+    static Observable<bool> onlineMatchActive{false};
+    static std::shared_ptr<ScoreLogSource> scoreLogSource;
+    MultiplayerScreenOptions options;
+    options.clearSavedGame = [] { (void)savedGames.removeGameState(); };
+    options.slots = {&onlineMatchActive, &scoreLogSource};
+    return std::make_shared<MultiplayerScreen>(SettingsStore::instance(), scheduler, cardArt(),
+                                               std::move(options));
+  };
   return routes;
 }
 

@@ -7,6 +7,7 @@
 #include "app/app_dialogs.h"
 #include "app/menu_route.h"
 #include "app/menu_screen_state.h"
+#include "app/running_table.h"
 #include "app/settings_screen.h"
 #include "base/guard.h"
 #include "base/spawn.h"
@@ -239,7 +240,6 @@ void TableScreen::refresh() {
   undoButton_.set_visible(match.canUndoNotifier().value() && services_.settings->undoEnabled());
   cheatsButton_.set_visible(state_->cheats() != nullptr);
   cover_.set_visible(match.resumeCover().value());
-  queue_resize();
   scheduleMeasurement();
 }
 

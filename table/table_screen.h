@@ -2,12 +2,12 @@
 #include <gtkmm/drawingarea.h>
 #include <gtkmm/overlay.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
 
-#include "app/running_table.h"
 #include "app/settings_store.h"
 #include "app/table_screen_state.h"
 #include "base/notifier.h"
@@ -106,8 +106,9 @@ class TableScreen : public Gtk::Overlay, public MountedPage, private TableScreen
   std::unique_ptr<PromptOverlay> overlay_;
   std::vector<std::pair<Notifier*, ListenerId>> gameListeners_;
   ListenerId stateListener_ = 0;
-  TableSlot<void()>::Token dropToken_ = 0;
-  TableSlot<std::optional<ScoreLogRecord>()>::Token scoreLogToken_ = 0;
+  // The shell's slots' tokens (app/running_table.h).
+  uint64_t dropToken_ = 0;
+  uint64_t scoreLogToken_ = 0;
   ListenerId settingsListener_ = 0;
   sigc::connection build_;
   sigc::connection refresh_;
