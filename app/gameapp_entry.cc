@@ -21,17 +21,13 @@ vellisar::Navigator::RouteTable allRoutes() {
   Navigator::RouteTable routes = appRoutes();
   routes["/game"] = [] {
     static GlibScheduler scheduler;
-    static KeyValueSavedMatchStore savedGames(SettingsStore::instance().keyValueStore());
-    return std::make_shared<GamePage>(SettingsStore::instance(), savedGames, scheduler, cardArt());
+    return std::make_shared<GamePage>(SettingsStore::instance(), appSavedMatchStore(), scheduler,
+                                      cardArt());
   };
   routes["/multiplayer"] = [] {
     static GlibScheduler scheduler;
-    static KeyValueSavedMatchStore savedGames(SettingsStore::instance().keyValueStore());
-    static Observable<bool> onlineMatchActive{false};
-    static std::shared_ptr<ScoreLogSource> scoreLogSource;
     MultiplayerScreenOptions options;
-    options.clearSavedGame = [] { (void)savedGames.removeGameState(); };
-    options.slots = {&onlineMatchActive, &scoreLogSource};
+    options.clearSavedGame = [] { (void)appSavedMatchStore().removeGameState(); };
     return std::make_shared<MultiplayerScreen>(SettingsStore::instance(), scheduler, cardArt(),
                                                std::move(options));
   };

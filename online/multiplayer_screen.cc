@@ -106,8 +106,7 @@ MultiplayerScreen::MultiplayerScreen(SettingsStore& settings, Scheduler& schedul
   get_style_context()->add_class("screen");
 
   // initState.
-  scoreLog_ = std::make_shared<ScoreLogSource>([this] { return scoreLogSource(); });
-  if (options_.slots.currentScoreLogSource) *options_.slots.currentScoreLogSource = scoreLog_;
+  scoreLogToken_ = currentScoreLogSource().set([this] { return scoreLogSource(); });
   subscription_ = client_->messages().listen([this](const ServerMessage& m) {
     guardCallback("multiplayer message", [&] { onServerMessage(m); });
   });
@@ -183,8 +182,7 @@ MultiplayerScreen::MultiplayerScreen(SettingsStore& settings, Scheduler& schedul
 
 MultiplayerScreen::~MultiplayerScreen() {
   *alive_ = false;
-  if (options_.slots.currentScoreLogSource && *options_.slots.currentScoreLogSource == scoreLog_)
-    options_.slots.currentScoreLogSource->reset();
+  if (scoreLogToken_) currentScoreLogSource().clear(*scoreLogToken_);
   setOnlineMatchActive(false);
   if (statusListener_) client_->status().removeListener(*statusListener_);
   if (settingsListener_) settings_.removeListener(*settingsListener_);
@@ -651,9 +649,7 @@ void MultiplayerScreen::startNetworkMatch(const Agreements& rules) {
   if (options_.clearSavedGame) options_.clearSavedGame();
 }
 
-void MultiplayerScreen::setOnlineMatchActive(bool on) {
-  if (options_.slots.onlineMatchActive) options_.slots.onlineMatchActive->set(on);
-}
+void MultiplayerScreen::setOnlineMatchActive(bool on) { onlineMatchActive().set(on); }
 
 // For the network table.
 
@@ -684,7 +680,7 @@ std::optional<ScoreLogRecord> MultiplayerScreen::scoreLogSource() const {
   if (!table_) return std::nullopt;
   NetworkTableGame& network = table_->network();
   std::array<std::string, 3> names = network.seatNames();
-  return ScoreLogRecord{network.ownHistory(), names, table_->match().setup().rules};
+  return ScoreLogRecord{table_->handHistory(), names, table_->match().setup().rules};
 }
 
 }  // namespace vellisar

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/running_table.h"
 #include "app/settings_store.h"
 #include "base/notifier.h"
 #include "base/scheduler.h"
@@ -38,20 +39,6 @@ class MenuListButton;
 // A stored computer skill: one of the four levels as decimal text, else none.
 std::optional<int> parseStoredAiSkill(const std::string& text);
 
-// What a running table offers the score log: its hand history, seat names and house rules.
-struct ScoreLogRecord {
-  std::vector<HandRecord> history;
-  std::array<std::string, 3> seatNames;
-  Agreements rules;
-};
-using ScoreLogSource = std::function<std::optional<ScoreLogRecord>()>;
-
-// The process-wide state the main menu and the settings screen read while an online match runs.
-struct OnlineMatchSlots {
-  Observable<bool>* onlineMatchActive = nullptr;
-  std::shared_ptr<ScoreLogSource>* currentScoreLogSource = nullptr;
-};
-
 struct MultiplayerScreenOptions {
   std::string endpoint{kGameServerEndpoint};
   WebSocketFactory socketFactory = GameClient::defaultFactory();
@@ -59,7 +46,6 @@ struct MultiplayerScreenOptions {
   std::function<void()> clearSavedGame;
   // The main menu for a running online game, opened from the table's menu button.
   Route::Builder gameMenu;
-  OnlineMatchSlots slots;
   GameLog* log = nullptr;
 };
 
@@ -136,7 +122,7 @@ class MultiplayerScreen : public Gtk::Overlay {
   StreamSubscription subscription_;
   std::optional<ListenerId> statusListener_;
   std::optional<ListenerId> settingsListener_;
-  std::shared_ptr<ScoreLogSource> scoreLog_;
+  std::optional<TableSlot<std::optional<ScoreLogRecord>()>::Token> scoreLogToken_;
 
   bool nameEdited_ = false;
   bool nameInitialised_ = false;

@@ -104,7 +104,6 @@ class LobbyGuiTest : public testing::GuiTest {
     routes["/multiplayer"] = [this, url, &store] {
       MultiplayerScreenOptions options;
       options.endpoint = url;
-      options.slots = {&onlineMatchActive_, &scoreLogSource_};
       options.clearSavedGame = [this] { ++savedGameCleared_; };
       options.log = &log_;
       auto screen = std::make_shared<MultiplayerScreen>(store, scheduler_, testing::tableArt(),
@@ -196,8 +195,7 @@ class LobbyGuiTest : public testing::GuiTest {
   SettingsStore settings_;
   GlibScheduler scheduler_;
   GameLog log_;
-  Observable<bool> onlineMatchActive_{false};
-  std::shared_ptr<ScoreLogSource> scoreLogSource_;
+  Observable<bool>& onlineMatchActive_ = onlineMatchActive();
   int savedGameCleared_ = 0;
   Navigator* navigator_ = nullptr;
   Navigator::RouteTable routes_;
@@ -347,8 +345,12 @@ TEST_F(LobbyGuiTest, AWholeOnlineDealWithAReconnect) {
   EXPECT_TRUE(screen.matchFinished());
   EXPECT_FALSE(onlineMatchActive_.value());
   ASSERT_EQ(game.network().ownHistory().size(), 1u);
-  ASSERT_TRUE(scoreLogSource_ && (*scoreLogSource_)());
-  EXPECT_EQ((*scoreLogSource_)()->seatNames[2], "Bob");
+  ASSERT_TRUE(currentScoreLogSource().isSet());
+  const auto scoreLog = currentScoreLogSource().operation()();
+  ASSERT_TRUE(scoreLog);
+  EXPECT_EQ(scoreLog->seatNames[2], "Bob");
+  EXPECT_EQ(scoreLog->hands.size(), 1u);
+  EXPECT_EQ(scoreLog->agreements, kClassicAgreements);
   EXPECT_FALSE(table.reconnectingPill().is_visible());
   shoot("online-game-over");
 
@@ -365,7 +367,7 @@ TEST_F(LobbyGuiTest, AWholeOnlineDealWithAReconnect) {
     EXPECT_EQ(frames[at], playAnswerFrame(11 + k, mine[static_cast<size_t>(k)])) << k;
   }
   EXPECT_EQ(frames[12], R"({"v":1,"type":"leaveRoom"})");
-  EXPECT_FALSE(scoreLogSource_);
+  EXPECT_FALSE(currentScoreLogSource().isSet());
 }
 
 TEST_F(LobbyGuiTest, FormCasesNameCodeAndSkill) {
