@@ -11,6 +11,7 @@
 #include "l10n/ui_text_table.h"
 #include "online/multiplayer_screen.h"
 #include "online/scripted_game_server.h"
+#include "table/prompt_widgets.h"
 #include "table/table_view_fixture.h"
 #include "testing/gui_harness.h"
 #include "testing/memory_key_value_store.h"
@@ -163,9 +164,42 @@ class LobbyGuiTest : public testing::GuiTest {
     if (auto* button = dynamic_cast<MenuListButton*>(&widget)) {
       ASSERT_TRUE(waitFor([&] { return button->tapEnabled(); }, 5s));
     }
+    if (auto* action = dynamic_cast<PromptAction*>(&widget)) {
+      ASSERT_TRUE(waitFor([&] { return action->state() && action->state()->ready(); }, 5s));
+    }
     ASSERT_TRUE(waitFor([&] { return widget.get_mapped() && widget.get_allocated_width() > 1; }));
     testing::settle(widget);
     testing::tap(widget);
+  }
+  // A tap on an answer of the prompt panel, through the overlay that draws the panel (scaled
+  // or not) and maps the pointer back into it.
+  void tapPanel(PromptOverlay& overlay, const std::string& name,
+                const std::function<bool()>& answered) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      clickPanel(overlay, name);
+      if (HasFatalFailure() || waitFor(answered, 3s)) return;
+    }
+    ADD_FAILURE() << "three clicks on " << name << " did not answer";
+  }
+  void clickPanel(PromptOverlay& overlay, const std::string& name) {
+    Gtk::Widget* action = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+      action = overlay.panel() ? testing::findByName(*overlay.panel(), name) : nullptr;
+      return action && overlay.panelRect() && action->get_allocated_width() > 1;
+    }));
+    if (auto* prompt = dynamic_cast<PromptAction*>(action)) {
+      ASSERT_TRUE(waitFor([&] { return prompt->state() && prompt->state()->ready(); }, 5s));
+    }
+    testing::settle(overlay);
+    int ax = 0;
+    int ay = 0;
+    action->translate_coordinates(*overlay.panel(), 0, 0, ax, ay);
+    const Rect panel = *overlay.panelRect();
+    const double s = overlay.panelScale();
+    const testing::Point at{panel.x + (ax + action->get_allocated_width() / 2.0) * s,
+                            panel.y + (ay + action->get_allocated_height() / 2.0) * s};
+    // A real click: the overlay maps the X server's pointer events into its offscreen panel.
+    testing::realClick(overlay, at);
   }
   bool showsMessage(const std::string& text) {
     return screen_->messageBar().is_visible() && screen_->messageBar().get_text() == text;
@@ -254,8 +288,10 @@ TEST_F(LobbyGuiTest, AWholeOnlineDealWithAReconnect) {
   bid.id = 1, bid.seat = 1, bid.hand = hand, bid.currentHigh = 100, bid.currentHighSeat = 0;
   bid.runningScores = {0, 0, 0}, bid.onBarrel = {false, false, false};
   server.sendJson(requestFrame(bid));
-  ASSERT_TRUE(waitFor([&] { return visibleText("Pass") != nullptr; }));
-  press(*visibleText("Pass"));
+  ASSERT_TRUE(waitFor([&] { return visibleByName("prompt-action/pass") != nullptr; }));
+  shoot("online-bid");
+  tapPanel(table.promptOverlay(), "prompt-action/pass",
+           [&] { return server.received().size() == 3; });
   ASSERT_TRUE(waitFor([&] { return server.received().size() == 3; }));
   sendEvent(BidEvent{1, true, 0});
   sendEvent(BidEvent{2, true, 0});
@@ -338,10 +374,15 @@ TEST_F(LobbyGuiTest, AWholeOnlineDealWithAReconnect) {
   record.barrelAttemptsAfter = {0, 0, 0};
   sendEvent(HandScoredEvent{record});
   sendEvent(MatchFinishedEvent{0, {1000, 300, 200}});
-  ASSERT_TRUE(waitFor([&] {
-    if (Gtk::Widget* next = visibleText("Continue")) press(*next);
-    return visibleByName("game-over") != nullptr;
-  }));
+  ASSERT_TRUE(waitFor(
+      [&] { return visibleByName("prompt-action/ok") || visibleByName("gameover/main-menu"); }));
+  if (visibleByName("prompt-action/ok")) {
+    shoot("online-round-over");
+    const auto roundOver = game.prompts().currentPrompt();
+    tapPanel(table.promptOverlay(), "prompt-action/ok",
+             [&] { return !roundOver || roundOver->answered(); });
+  }
+  ASSERT_TRUE(waitFor([&] { return visibleByName("gameover/main-menu") != nullptr; }));
   EXPECT_TRUE(screen.matchFinished());
   EXPECT_FALSE(onlineMatchActive_.value());
   ASSERT_EQ(game.network().ownHistory().size(), 1u);
@@ -355,7 +396,7 @@ TEST_F(LobbyGuiTest, AWholeOnlineDealWithAReconnect) {
   shoot("online-game-over");
 
   // Main Menu on the game-over panel closes the screen, which leaves the room.
-  press(*visibleText("Main Menu"));
+  tapPanel(table.promptOverlay(), "gameover/main-menu", [&] { return closed(); });
   ASSERT_TRUE(waitFor([&] { return closed(); }));
   ASSERT_TRUE(waitFor([&] { return server.received().size() == 13; }));
   const std::vector<std::string> frames = receivedFrames(server);
