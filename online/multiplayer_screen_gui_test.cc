@@ -393,6 +393,7 @@ TEST_F(LobbyGuiTest, AWholeOnlineDealWithAReconnect) {
   EXPECT_EQ(scoreLog->hands.size(), 1u);
   EXPECT_EQ(scoreLog->agreements, kClassicAgreements);
   EXPECT_FALSE(table.reconnectingPill().is_visible());
+  testing::pumpFor(1500ms);  // the panel's entrance
   shoot("online-game-over");
 
   // Main Menu on the game-over panel closes the screen, which leaves the room.
