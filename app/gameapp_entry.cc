@@ -2,6 +2,7 @@
 
 #include "app/app_routes.h"
 #include "app/host_binding.h"
+#include "app/menu_screen.h"
 #include "app/saved_match_store.h"
 #include "app/settings_store.h"
 #include "app/sound_effects.h"
@@ -28,6 +29,11 @@ vellisar::Navigator::RouteTable allRoutes() {
     static GlibScheduler scheduler;
     MultiplayerScreenOptions options;
     options.clearSavedGame = [] { (void)appSavedMatchStore().removeGameState(); };
+    options.gameMenu = [] {
+      SettingsStore& settings = SettingsStore::instance();
+      return std::make_shared<MenuScreen>(settings, appSavedMatchStore(), RunningGame::online,
+                                          appMenuOptions(settings, appSavedMatchStore()));
+    };
     return std::make_shared<MultiplayerScreen>(SettingsStore::instance(), scheduler, cardArt(),
                                                std::move(options));
   };

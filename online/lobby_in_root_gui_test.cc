@@ -132,6 +132,10 @@ TEST_F(LobbyInTheRootTest, PlayOnlineThenCreateOrQuickMatchFindNoServer) {
   }
   settle(window());
   testing::Snapshot::ofScreen(window()).writePngIfAsked("lobby-unreachable");
+
+  // Outside a room the desktop's back (Escape) closes the lobby.
+  pressKey(*lobby, GDK_KEY_Escape);
+  ASSERT_TRUE(until([&] { return root_->navigator().depth() == 1; }));
 }
 
 }  // namespace

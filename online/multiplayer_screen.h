@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop_back.h"
 #include "app/running_table.h"
 #include "app/settings_store.h"
 #include "base/notifier.h"
@@ -52,7 +53,7 @@ struct MultiplayerScreenOptions {
 // The "/multiplayer" screen: the lobby form, the room view and, once the server starts the
 // match, the network table. It owns the one game client of its lifetime, reads every server
 // message first and hands each on to the match driver once there is one.
-class MultiplayerScreen : public Gtk::Overlay {
+class MultiplayerScreen : public Gtk::Overlay, public BackHandler {
  public:
   MultiplayerScreen(SettingsStore& settings, Scheduler& scheduler, CardArtStore& art,
                     MultiplayerScreenOptions options = {});
@@ -70,6 +71,7 @@ class MultiplayerScreen : public Gtk::Overlay {
   // The system's back: refused while in a room (which it leaves); else the page closes.
   // Returns whether the page is closing.
   bool systemBack();
+  void handleBack() override { (void)systemBack(); }
 
   // For the network table.
   void openGameMenu();
