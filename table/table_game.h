@@ -166,10 +166,10 @@ class TableGame : public Game,
   const std::vector<Card>& chosenCards() const { return chosenCards_; }
 
  private:
+  friend class NetworkTableGame;
   void commitCard(CardSprite* sprite);
   void takePlay(Card card);
   void takeGiftCard(Card card);
-  friend class NetworkTableGame;
   Task<std::vector<CardGift>> chooseGifts(DistributionRequest request);
   Task<std::vector<Card>> requestCardsToGive(const DistributionRequest& request);
   void returnToHand(Card card);
