@@ -337,6 +337,9 @@ void MultiplayerScreen::buildRoom() {
       Gtk::PACK_SHRINK);
   codeRow->set_halign(Gtk::ALIGN_CENTER);
   codeBox->add(*codeRow);
+  codeBox->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+  // Taking the press makes the release come here too.
+  codeBox->signal_button_press_event().connect([](GdkEventButton*) { return true; });
   codeBox->signal_button_release_event().connect([this](GdkEventButton*) {
     guardCallback("copy room code", [this] { copyRoomCode(); });
     return true;

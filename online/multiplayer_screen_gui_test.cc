@@ -600,6 +600,12 @@ TEST_F(LobbyGuiTest, NamesAndCodesFromTheServerArePlainText) {
   EXPECT_EQ(visibleByName("start-game"), nullptr);
   EXPECT_NE(visibleText("Waiting for the host to start the game…"), nullptr);
   EXPECT_NE(visibleText("Computer 2"), nullptr);
+
+  // A tap on the code puts it on the clipboard as it stands.
+  testing::settle(window());
+  testing::realClick(*visibleByName("room-code-box"));
+  ASSERT_TRUE(waitFor([&] { return showsMessage("Room code copied"); }));
+  EXPECT_EQ(Gtk::Clipboard::get()->wait_for_text(), "<i>C&amp;</i>");
 }
 
 TEST_F(LobbyGuiTest, BackInARoomLeavesItAndASecondBackCloses) {
