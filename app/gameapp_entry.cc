@@ -33,12 +33,13 @@ vellisar::Navigator::RouteTable allRoutes() {
   addTableRoutes(routes, std::move(table));
   routes["/multiplayer"] = [] {
     static GlibScheduler scheduler;
-    static KeyValueSavedMatchStore savedGames(SettingsStore::instance().keyValueStore());
-    static Observable<bool> onlineMatchActive{false};
-    static std::shared_ptr<ScoreLogSource> scoreLogSource;
     MultiplayerScreenOptions options;
-    options.clearSavedGame = [] { (void)savedGames.removeGameState(); };
-    options.slots = {&onlineMatchActive, &scoreLogSource};
+    options.clearSavedGame = [] { (void)appSavedMatchStore().removeGameState(); };
+    options.gameMenu = [] {
+      SettingsStore& settings = SettingsStore::instance();
+      return std::make_shared<MenuScreen>(settings, appSavedMatchStore(), RunningGame::online,
+                                          appMenuOptions(settings, appSavedMatchStore()));
+    };
     return std::make_shared<MultiplayerScreen>(SettingsStore::instance(), scheduler, cardArt(),
                                                std::move(options));
   };
