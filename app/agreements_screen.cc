@@ -138,7 +138,8 @@ void NumericAgreementRow::show(const AppStrings& strings, const Agreements& rule
     chips_[i]->set_visible(there);
     if (!there) continue;
     const int64_t value = shownChoices_[i];
-    chips_[i]->set_name("chip-" + std::string(agreement_.key) + "-" + std::to_string(value));
+    const std::string name = "chip-" + std::string(agreement_.key) + "-" + std::to_string(value);
+    if (chips_[i]->get_name() != name) chips_[i]->set_name(name);
     chips_[i]->showState(agreementChipLabel(strings, agreement_.key, value), value == current,
                          inactive);
   }
