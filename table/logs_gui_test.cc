@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include "app/app_theme.h"
-#include "app/buttons.h"
 #include "base/spawn.h"
 #include "game/card.h"
 #include "l10n/app_strings.h"
@@ -10,6 +9,7 @@
 #include "l10n/ui_text_table.h"
 #include "table/game_log.h"
 #include "table/game_log_screen.h"
+#include "table/prompt_widgets.h"
 #include "table/score_log.h"
 #include "table/suit_symbol_text.h"
 #include "testing/gui_harness.h"
@@ -239,7 +239,8 @@ std::vector<HandRecord> thirtyDeals() {
     r.goldenDouble = i == 4;
     r.distributed = i == 7;
     if (i == 9) r.tookBolt = {false, true, false};
-    if (i == 12) r.scoreEvents[2] = ScoreEvent::trap;
+    if (i == 2) r.scoreEvents[1] = ScoreEvent::trap;
+    if (i == 5) r.scoreEvents[0] = ScoreEvent::fourNinesBonus;
     rows.push_back(r);
   }
   rows.back().scoresAfter[0] = 880;
@@ -270,8 +271,8 @@ TEST_F(LogsGuiTest, ThirtyScoreLogRowsScrollInside320WhileHeaderBoltsAndOkStayIn
     EXPECT_LE(b.get_y() + b.get_height(), windowHeight) << name;
   }
   Snapshot::ofScreen(window()).writePngIfAsked("score-log");
-  auto& ok = static_cast<PrimaryButton&>(*findByName(window(), "score-log-ok"));
-  ASSERT_TRUE(pumpUntil([&] { return ok.tapEnabled(); }));
+  auto& ok = static_cast<PromptAction&>(*findByName(window(), "score-log-ok"));
+  ASSERT_TRUE(pumpUntil([&] { return ok.state() && ok.state()->ready(); }));
   tap(ok);
   EXPECT_TRUE(pumpUntil([&] { return closed; }));
 }

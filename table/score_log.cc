@@ -5,12 +5,12 @@
 #include <algorithm>
 
 #include "app/app_theme.h"
-#include "app/buttons.h"
 #include "app/panels.h"
 #include "base/errors.h"
 #include "base/guard.h"
 #include "base/spawn.h"
 #include "l10n/app_strings.h"
+#include "table/prompt_widgets.h"
 #include "table/score_log_texts.h"
 #include "table/suit_symbol_text.h"
 #include "toolkit/dialog_layer.h"
@@ -28,11 +28,9 @@ const char* const kScoreLogCss =
     ".score-log-tag { color: @muted; font-size: 11px; }\n"
     ".score-log-empty { color: @muted; font-size: 14px; }\n"
     ".score-log-divider { background: @wineBorder; min-height: 1px; }\n"
-    ".score-log scrolledwindow, .score-log viewport { background: transparent; }\n"
-    ".score-log-dialog { background: linear-gradient(to bottom, @panelGradientTop,"
-    " @panelGradientBottom); border: 1px solid @wineBorder; border-radius: 18px;"
-    " padding: 18px 18px 16px 18px; box-shadow: 0 6px 18px rgba(0,0,0,0.45); }\n"
-    ".score-log-title { font-family: \"Aeromatics\"; color: @gold; font-size: 20px; }\n";
+    ".score-log scrolledwindow, .score-log viewport { background: transparent; }\n";
+
+std::filesystem::path statusAssets() { return statusImageFolder(); }
 
 Gtk::Label* small(const std::string& text, const char* cssClass) {
   auto* label = Gtk::make_managed<Gtk::Label>(text);
@@ -79,6 +77,7 @@ Gtk::Box* dealLine(const AppStrings& strings, int number, const HandRecord& reco
   auto* numberText = small(std::to_string(number), "score-log-small");
   numberText->set_xalign(0);
   numberText->set_valign(Gtk::ALIGN_START);
+  numberText->set_margin_top(2);  // the small number sits on the outcome's baseline
 
   auto* middle = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
   middle->set_valign(Gtk::ALIGN_START);
@@ -89,7 +88,7 @@ Gtk::Box* dealLine(const AppStrings& strings, int number, const HandRecord& reco
   outcome->set_ellipsize(Pango::ELLIPSIZE_END);
   middle->pack_start(*outcome, Gtk::PACK_SHRINK);
   if (record.goldenDouble) {
-    auto* golden = Gtk::make_managed<StatusPicture>("golden", 13);
+    auto* golden = Gtk::make_managed<StatusIcon>("golden", 13, statusAssets());
     golden->set_name("score-log-golden");
     golden->set_valign(Gtk::ALIGN_CENTER);
     middle->pack_start(*golden, Gtk::PACK_SHRINK);
@@ -117,25 +116,6 @@ Gtk::Box* dealLine(const AppStrings& strings, int number, const HandRecord& reco
 }
 
 }  // namespace
-
-StatusPicture::StatusPicture(std::string name, int size) : name_(std::move(name)) {
-  set_size_request(size, size);
-}
-
-bool StatusPicture::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
-  guardCallback("status picture", [&] {
-    auto image = statusImage(name_);
-    if (!image || image->get_width() <= 0 || image->get_height() <= 0) return;
-    const double w = get_allocated_width();
-    const double h = get_allocated_height();
-    const double scale = std::min(w / image->get_width(), h / image->get_height());
-    cr->translate((w - image->get_width() * scale) / 2, (h - image->get_height() * scale) / 2);
-    cr->scale(scale, scale);
-    cr->set_source(image, 0, 0);
-    cr->paint();
-  });
-  return true;
-}
 
 ScoreLogTable::ScoreLogTable(std::vector<HandRecord> rows, std::vector<std::string> seatNames,
                              const Agreements& agreements, std::optional<int> maxRowsHeight)
@@ -205,25 +185,32 @@ ScoreLogTable::ScoreLogTable(std::vector<HandRecord> rows, std::vector<std::stri
 
 ScoreLogDialog::ScoreLogDialog(std::vector<HandRecord> rows, std::vector<std::string> seatNames,
                                const Agreements& agreements)
-    : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12) {
+    : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   addThemeCss(kScoreLogCss);
   set_name("score-log-dialog");
-  get_style_context()->add_class("score-log-dialog");
-  set_size_request(420, -1);
   set_halign(Gtk::ALIGN_CENTER);
   set_valign(Gtk::ALIGN_CENTER);
   const AppStrings& strings = AppStrings::current();
-  auto* title = Gtk::make_managed<Gtk::Label>(strings.scoreLogTitle());
-  title->get_style_context()->add_class("score-log-title");
-  pack_start(*title, Gtk::PACK_SHRINK);
   table_ = Gtk::make_managed<ScoreLogTable>(std::move(rows), std::move(seatNames), agreements, 320);
-  pack_start(*table_, Gtk::PACK_SHRINK);
-  auto* ok = Gtk::make_managed<PrimaryButton>(strings.commonOk(), [this] {
-    if (DialogLayer* layer = DialogLayer::of(*this)) layer->close(*this);
-  });
+  auto* ok = Gtk::make_managed<PromptAction>(
+      strings.commonOk(),
+      [this] {
+        if (DialogLayer* layer = DialogLayer::of(*this)) layer->close(*this);
+      },
+      nullptr);
   ok->set_name("score-log-ok");
-  pack_start(*ok, Gtk::PACK_SHRINK);
+  auto* panel = Gtk::make_managed<PromptPanel>(strings.scoreLogTitle(), table_,
+                                               std::vector<Gtk::Widget*>{ok}, 420, false);
+  panel->set_valign(Gtk::ALIGN_CENTER);
+  pack_start(*panel, Gtk::PACK_SHRINK);
   show_all();
+}
+
+ScoreLogSlot scoreLogTableSlot() {
+  return [](const std::vector<HandRecord>& history, const std::vector<std::string>& seatNames,
+            const Agreements& agreements) -> std::unique_ptr<Gtk::Widget> {
+    return std::make_unique<ScoreLogTable>(history, seatNames, agreements);
+  };
 }
 
 Future<void> showScoreLogDialog(Gtk::Widget& context, std::vector<HandRecord> rows,

@@ -11,20 +11,9 @@
 #include "base/future.h"
 #include "game/agreements.h"
 #include "game/hand_record.h"
+#include "table/prompt_panels.h"
 
 namespace vellisar {
-
-// A status picture ("assets/images/status/<name>.png") drawn size x size, fitted inside.
-class StatusPicture : public Gtk::DrawingArea {
- public:
-  StatusPicture(std::string name, int size);
-
- protected:
-  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
-
- private:
-  std::string name_;
-};
 
 // The score history of a match: a header of seat names, one line per scored deal (the
 // declarer's result, every seat's score with its tag) and, once anyone took a bolt, the bolts
@@ -50,8 +39,8 @@ class ScoreLogTable : public Gtk::Box {
   Gtk::Widget* bolts_ = nullptr;
 };
 
-// The score log as a dialog: a panel 420 wide titled "Score log" holding the table (its rows at
-// most 320 high) and an OK button that closes it.
+// The score log as a dialog: a prompt panel 420 wide titled "Score log" holding the table (its
+// rows at most 320 high) and an OK button that closes it.
 class ScoreLogDialog : public Gtk::Box {
  public:
   ScoreLogDialog(std::vector<HandRecord> rows, std::vector<std::string> seatNames,
@@ -62,6 +51,10 @@ class ScoreLogDialog : public Gtk::Box {
  private:
   ScoreLogTable* table_;
 };
+
+// What fills the game-over panel's score-log slot: the table of the whole history, rows at full
+// height.
+ScoreLogSlot scoreLogTableSlot();
 
 // Shows the score log over a black barrier at 55 % above `context`; a tap on the barrier closes
 // it as OK does. Completes when it closes. The rows are those given: a deal scored while the

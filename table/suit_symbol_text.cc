@@ -6,6 +6,7 @@
 #include <map>
 
 #include "base/guard.h"
+#include "table/prompt_widgets.h"
 
 namespace vellisar {
 
@@ -30,12 +31,6 @@ size_t codePointLength(unsigned char lead) {
 std::string& imageFolder() {
   static std::string folder;
   return folder;
-}
-
-std::string bundleAssets() {
-  std::error_code ec;
-  const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  return (exe.parent_path() / "data" / "assets").string();
 }
 
 std::map<std::string, Cairo::RefPtr<Cairo::ImageSurface>>& imageCache() {
@@ -118,11 +113,16 @@ void setStatusImageFolder(const std::string& assetsDirectory) {
   imageCache().clear();
 }
 
+std::string statusImageFolder() {
+  if (imageFolder().empty()) imageFolder() = bundleAssetsDirectory().string();
+  return imageFolder();
+}
+
 Cairo::RefPtr<Cairo::ImageSurface> statusImage(const std::string& name) {
   auto& cache = imageCache();
   if (auto it = cache.find(name); it != cache.end()) return it->second;
-  if (imageFolder().empty()) imageFolder() = bundleAssets();
-  const auto file = std::filesystem::path(imageFolder()) / "images" / "status" / (name + ".png");
+  const auto file =
+      std::filesystem::path(statusImageFolder()) / "images" / "status" / (name + ".png");
   Cairo::RefPtr<Cairo::ImageSurface> image;
   std::error_code ec;
   if (std::filesystem::is_regular_file(file, ec)) {

@@ -29,6 +29,8 @@ std::string_view suitImageName(std::string_view symbol);
 // is missing. Read from the bundle's assets unless a test named another folder.
 Cairo::RefPtr<Cairo::ImageSurface> statusImage(const std::string& name);
 void setStatusImageFolder(const std::string& assetsDirectory);
+// The assets folder the pictures are read from.
+std::string statusImageFolder();
 
 // Shows `text` on one line of `label` in `colour`, each suit symbol drawn as its 13 x 13
 // picture on a small cream chip centred on the line's middle. The symbols stay in the label's
