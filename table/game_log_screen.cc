@@ -28,6 +28,7 @@ const char* const kGameLogCss =
 GameLogEntryRow::GameLogEntryRow(const GameLogEntry& entry, const AppStrings& strings) {
   set_name("game-log-entry");
   set_xalign(0);
+  set_line_wrap(true);  // a long line wraps inside the page instead of widening it
   showEntry(entry, strings);
 }
 

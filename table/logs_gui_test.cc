@@ -208,9 +208,15 @@ TEST_F(LogsGuiTest, GameLogScreenshot) {
   for (const auto& e : logSeatScoreLines("Ann", 0, 60, true, ScoreEvent::none)) log_.add(e);
   log_.appendDeal({{{card(Suit::clubs, Rank::ace)}, {}, {}}}, {});
   log_.add(logFirstBidder("Bob"));
-  auto& screen = mountLog(480, 640);
+  log_.add(logClaim("Bob", {card(Suit::clubs, Rank::ace), card(Suit::clubs, Rank::ten),
+                            card(Suit::clubs, Rank::king), card(Suit::spades, Rank::ace),
+                            card(Suit::spades, Rank::ten), card(Suit::diamonds, Rank::ace),
+                            card(Suit::hearts, Rank::queen)}));
+  auto& screen = mountLog(400, 640);
   settle(screen);
   ASSERT_TRUE(pumpUntil([&] { return atBottom(screen.scroller()); }));
+  // A long line wraps inside the page rather than widening it.
+  EXPECT_LE(screen.get_allocated_width(), 400);
   Snapshot::ofScreen(window()).writePngIfAsked("game-log");
 }
 

@@ -169,7 +169,6 @@ void showSuitSymbolText(Gtk::Label& label, const std::string& text, const ThemeC
     }
     offset += piece.text.size();
   }
-  label.set_single_line_mode(true);
   label.set_text(text);
   gtk_label_set_attributes(label.gobj(), attributes);
   pango_attr_list_unref(attributes);

@@ -32,7 +32,7 @@ void setStatusImageFolder(const std::string& assetsDirectory);
 // The assets folder the pictures are read from.
 std::string statusImageFolder();
 
-// Shows `text` on one line of `label` in `colour`, each suit symbol drawn as its 13 x 13
+// Shows `text` as one paragraph of `label` in `colour`, each suit symbol drawn as its 13 x 13
 // picture on a small cream chip centred on the line's middle. The symbols stay in the label's
 // text, so the line still reads (and is found) as written.
 void showSuitSymbolText(Gtk::Label& label, const std::string& text, const ThemeColour& colour);
