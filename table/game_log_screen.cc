@@ -4,12 +4,12 @@
 
 #include <algorithm>
 
-#include "app/app_root.h"
 #include "app/app_theme.h"
 #include "app/panels.h"
 #include "app/ui_scheduler.h"
 #include "base/guard.h"
 #include "l10n/app_strings.h"
+#include "l10n/text_lookup.h"
 #include "table/suit_symbol_text.h"
 
 namespace vellisar {
@@ -49,9 +49,11 @@ void GameLogEntryRow::showEntry(const GameLogEntry& entry, const AppStrings& str
                      entry.kind == GameLogKind::score ? kAppTheme.gold : kAppTheme.cream);
 }
 
-GameLogScreen::GameLogScreen(GameLog& log)
+GameLogScreen::GameLogScreen(GameLog& log, Notifier* settings)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
       log_(log),
+      settings_(settings),
+      language_(TextLookup::instance().currentLocaleName()),
       bar_(AppStrings::current().settingsGameLog()) {
   addThemeCss(kGameLogCss);
   set_name("game-log-screen");
@@ -87,20 +89,14 @@ GameLogScreen::GameLogScreen(GameLog& log)
   refresh();
 }
 
-GameLogScreen::~GameLogScreen() {
-  if (languageNotifier_) languageNotifier_->removeListener(languageListener_);
-}
+GameLogScreen::~GameLogScreen() = default;
 
 void GameLogScreen::on_realize() {
   Gtk::Box::on_realize();
   if (binding_) return;
   binding_ = std::make_unique<RefreshBinding>(schedulerOf(*this), [this] { refresh(); });
   binding_->listenTo(log_);
-  if (AppRoot* root = AppRoot::of(*this)) {
-    languageNotifier_ = &root->rebuilt();
-    languageListener_ = languageNotifier_->addListener(
-        [this] { guardCallback("game log language", [&] { relabel(); }); });
-  }
+  if (settings_) binding_->listenTo(*settings_);
   refresh();  // what was logged between construction and realisation
 }
 
@@ -156,6 +152,10 @@ void GameLogScreen::appendRows(size_t from, size_t to) {
 }
 
 void GameLogScreen::refresh() {
+  if (const std::string& now = TextLookup::instance().currentLocaleName(); now != language_) {
+    language_ = now;
+    relabel();
+  }
   const auto& entries = log_.entries();
   const size_t n = entries.size();
   const size_t kept = keptPrefix();

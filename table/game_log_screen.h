@@ -39,7 +39,9 @@ class GameLogScreen : public Gtk::Box {
   // How many rows are made at a time when the list is opened or scrolled towards the top.
   static constexpr size_t kRowsPerBatch = 80;
 
-  explicit GameLogScreen(GameLog& log = GameLog::instance());
+  // `settings` (the application's settings store) tells of a change of language, after which
+  // the rows read in the new one; none in tests that keep one language.
+  explicit GameLogScreen(GameLog& log = GameLog::instance(), Notifier* settings = nullptr);
   ~GameLogScreen() override;
 
   // Brings the rows in line with the log now; notifications do so once per loop turn.
@@ -69,6 +71,8 @@ class GameLogScreen : public Gtk::Box {
   void valueChanged();
 
   GameLog& log_;
+  Notifier* settings_;
+  std::string language_;         // the locale the rows were made in
   std::vector<uint64_t> known_;  // the serials of every entry at the last refresh
   size_t builtFrom_ = 0;         // rows exist for known_[builtFrom_ ..]
   size_t rowsMade_ = 0;
@@ -82,8 +86,6 @@ class GameLogScreen : public Gtk::Box {
   Gtk::ScrolledWindow scroller_;
   Gtk::Box rows_{Gtk::ORIENTATION_VERTICAL, 2};
   std::unique_ptr<RefreshBinding> binding_;
-  ListenerId languageListener_ = 0;
-  Notifier* languageNotifier_ = nullptr;
 };
 
 }  // namespace vellisar

@@ -152,6 +152,20 @@ TEST_F(LogsGuiTest, AShownDealAgainReplacesItsRowsAndAResetEmptiesTheList) {
   EXPECT_TRUE(screen.rows().empty());
 }
 
+TEST_F(LogsGuiTest, AfterALanguageChangeTheRowsReadInTheNewLanguage) {
+  log_.add(logPass("Ann"));
+  auto& screen = mountLog();
+  ASSERT_EQ(rowTexts(), std::vector<std::string>{"Ann passed"});
+  AppStrings::load(russianLocale());
+  const std::string russian = log_.texts(AppStrings::current()).front();
+  ASSERT_NE(russian, "Ann passed");
+  const size_t made = screen.rowsMade();
+  screen.refresh();
+  EXPECT_EQ(rowTexts(), std::vector<std::string>{russian});
+  EXPECT_EQ(screen.appBar().title().get_text(), AppStrings::current().settingsGameLog());
+  EXPECT_EQ(screen.rowsMade(), made);
+}
+
 int shapeCount(Gtk::Label& label) {
   int shapes = 0;
   PangoAttrList* list = gtk_label_get_attributes(label.gobj());
