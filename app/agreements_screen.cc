@@ -4,6 +4,8 @@
 #include "app/ui_scheduler.h"
 #include "base/errors.h"
 #include "base/guard.h"
+#include "base/spawn.h"
+#include "game/saved_match.h"
 #include "l10n/agreement_labels.h"
 #include "l10n/app_strings.h"
 
@@ -145,9 +147,13 @@ void NumericAgreementRow::show(const AppStrings& strings, const Agreements& rule
   }
 }
 
-AgreementsScreen::AgreementsScreen(SettingsStore& store, ChangeRunner runChange)
+AgreementsScreen::AgreementsScreen(SettingsStore& store, SavedMatchStore& savedGames,
+                                   RunningGame runningGame, ChangeRunner runChange)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
+      PageState<AgreementsScreenState>(std::make_unique<PageScreenHost>(*this), savedGames,
+                                       runningGame),
       store_(store),
+      savedGames_(savedGames),
       runChange_(std::move(runChange)),
       bar_(AppStrings::current().settingsAgreements()) {
   addThemeCss(kAgreementsCss);
@@ -180,7 +186,7 @@ AgreementsScreen::AgreementsScreen(SettingsStore& store, ChangeRunner runChange)
     for (const NumericAgreement& n : group.numeric) {
       auto* row = Gtk::make_managed<NumericAgreementRow>(n, [this, &n](int64_t choice) {
         edit([&n, choice](const Agreements& r) { return n.get(r) != choice; },
-             [this, &n, choice] { return n.set(store_.rules(), choice); });
+             [&store = store_, &n, choice] { return n.set(store.rules(), choice); });
       });
       numeric_.emplace_back(&n, row);
       rows.push_back(row);
@@ -189,7 +195,7 @@ AgreementsScreen::AgreementsScreen(SettingsStore& store, ChangeRunner runChange)
       auto* row = Gtk::make_managed<SwitchRow>(
           std::string(b.key), std::nullopt, b.get(store_.rules()), [this, &b](bool value) {
             edit([&b, value](const Agreements& r) { return b.get(r) != value; },
-                 [this, &b, value] { return b.set(store_.rules(), value); });
+                 [&store = store_, &b, value] { return b.set(store.rules(), value); });
           });
       row->set_name("switch-" + std::string(b.key));
       switches_.emplace_back(&b, row);
@@ -214,6 +220,7 @@ AgreementsScreen::AgreementsScreen(SettingsStore& store, ChangeRunner runChange)
   auto* background = Gtk::make_managed<ScreenBackground>(page_);
   pack_start(*background, Gtk::PACK_EXPAND_WIDGET);
   show_all();
+  state()->rebuild = [this] { guardChanged_.notify(); };
   refresh();
 }
 
@@ -224,6 +231,21 @@ void AgreementsScreen::on_realize() {
   if (binding_) return;
   binding_ = std::make_unique<RefreshBinding>(schedulerOf(*this), [this] { refresh(); });
   binding_->listenTo(store_);
+  binding_->listenTo(guardChanged_);
+  checkSavedGame();
+}
+
+// Until the check has finished an edit counts as one without a saved game.
+void AgreementsScreen::checkSavedGame() {
+  spawn(
+      [](std::weak_ptr<AgreementsScreenState> self, SavedMatchStore& saved) -> Task<void> {
+        auto loaded = co_await loadSavedMatch(saved);
+        auto me = self.lock();
+        if (!me) co_return;
+        me->hasSavedGame = loaded.has_value();
+        if (me->rebuild) me->rebuild();
+      }(weak(), savedGames_),
+      [](std::exception_ptr error) { reportUncaughtError(error, "agreements saved game check"); });
 }
 
 void AgreementsScreen::refresh() {
@@ -251,15 +273,12 @@ void AgreementsScreen::refresh() {
 void AgreementsScreen::edit(std::function<bool(const Agreements&)> changes,
                             std::function<Agreements()> make) {
   // The stored record decides, not what the controls showed.
-  if (!changes(store_.rules())) return;
-  std::function<void()> change = [this, make = std::move(make)] { store_.setRules(make()); };
-  if (!runChange_) {
-    change();
-    return;
-  }
-  edits_.spawn(runChange_(*this, std::move(change)), [](std::exception_ptr error) {
-    guardCallback("agreements change", [&] { std::rethrow_exception(error); });
-  });
+  if (!changes(store_.rules()) || !mounted()) return;
+  std::function<void()> change = [&store = store_, make = std::move(make)] {
+    store.setRules(make());
+  };
+  spawn(runChange_(weak(), std::move(change)),
+        [](std::exception_ptr error) { reportUncaughtError(error, "agreements change"); });
 }
 
 AgreementChip& AgreementsScreen::presetChip(std::string_view id) {
@@ -281,6 +300,17 @@ SwitchRow& AgreementsScreen::switchRow(std::string_view key) {
     if (agreement->key == key) return *row;
   }
   throw StateError("no switch row " + std::string(key));
+}
+
+}  // namespace vellisar
+
+namespace vellisar {
+
+Route::Builder agreementsScreenPage(SettingsStore& settings, SavedMatchStore& savedGames,
+                                    RunningGame runningGame) {
+  return [&settings, &savedGames, runningGame] {
+    return std::make_shared<AgreementsScreen>(settings, savedGames, runningGame);
+  };
 }
 
 }  // namespace vellisar

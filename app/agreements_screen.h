@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/app_bar.h"
+#include "app/gameplay_guard.h"
 #include "app/labeled_row.h"
 #include "app/panels.h"
 #include "app/setting_rows.h"
@@ -20,6 +21,9 @@
 #include "base/task.h"
 #include "game/agreement_groups.h"
 #include "game/agreement_presets.h"
+#include "game/saved_match_store.h"
+#include "toolkit/navigator.h"
+#include "toolkit/page_state.h"
 #include "toolkit/refresh_binding.h"
 
 namespace vellisar {
@@ -66,17 +70,27 @@ class NumericAgreementRow : public Gtk::Box {
   Gtk::Box wrap_{Gtk::ORIENTATION_HORIZONTAL, 6};
 };
 
+// The editor's side that awaits: the check of the saved game, and what the guard keeps.
+struct AgreementsScreenState : AgreementsGuard {
+  AgreementsScreenState(std::unique_ptr<ScreenHost> host, SavedMatchStore& savedGames,
+                        RunningGame runningGame)
+      : AgreementsGuard(*host, savedGames, runningGame), ownHost(std::move(host)) {}
+  std::unique_ptr<ScreenHost> ownHost;
+};
+
 // Edits the house rules: the rule-set picker, then every group of agreements as value chips and
 // switches. The rows are made once and follow the settings store in place, so the list keeps
-// its scroll position and every control shows the stored record; an edit that would change the
-// record goes through `runChange` (the gameplay-change guard in the application), and the
-// change it runs stores the record made from the stored one at that moment.
-class AgreementsScreen : public Gtk::Box {
+// its scroll position and every control shows the stored record. An edit that would change the
+// record goes through the gameplay-change guard; the change it runs stores the record made
+// from the stored one at that moment.
+class AgreementsScreen : public Gtk::Box, public PageState<AgreementsScreenState> {
  public:
-  using ChangeRunner = std::function<Task<void>(Gtk::Widget& context, std::function<void()>)>;
+  // How an edit reaches the guard; applyAgreementsChange in the application.
+  using ChangeRunner =
+      std::function<Task<void>(std::weak_ptr<AgreementsGuard>, std::function<void()>)>;
 
-  // Without a runner, a change runs at once.
-  AgreementsScreen(SettingsStore& store, ChangeRunner runChange = nullptr);
+  AgreementsScreen(SettingsStore& store, SavedMatchStore& savedGames, RunningGame runningGame,
+                   ChangeRunner runChange = applyAgreementsChange);
   ~AgreementsScreen() override;
 
   // Shows the stored record now; notifications of the store do so once per loop turn.
@@ -98,11 +112,13 @@ class AgreementsScreen : public Gtk::Box {
     const AgreementGroup* group;
     SettingsSection* section;
   };
+  void checkSavedGame();
   void edit(std::function<bool(const Agreements&)> changes, std::function<Agreements()> make);
 
   SettingsStore& store_;
+  SavedMatchStore& savedGames_;
   ChangeRunner runChange_;
-  TaskScope edits_;
+  Notifier guardChanged_;
   std::unique_ptr<RefreshBinding> binding_;
   int refreshes_ = 0;
 
@@ -119,5 +135,9 @@ class AgreementsScreen : public Gtk::Box {
   std::vector<std::pair<const NumericAgreement*, NumericAgreementRow*>> numeric_;
   std::vector<std::pair<const BooleanAgreement*, SwitchRow*>> switches_;
 };
+
+// The editor's page, opened with the game it was opened over.
+Route::Builder agreementsScreenPage(SettingsStore& settings, SavedMatchStore& savedGames,
+                                    RunningGame runningGame);
 
 }  // namespace vellisar

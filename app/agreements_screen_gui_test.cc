@@ -8,9 +8,14 @@
 #include "app/settings_store.h"
 #include "l10n/app_strings.h"
 #include "l10n/screen_context.h"
+#include "l10n/ui_text_entries.h"
 #include "l10n/ui_text_table.h"
+#include "testing/fake_saved_match_store.h"
 #include "testing/gui_harness.h"
 #include "testing/memory_key_value_store.h"
+#include "testing/sample_saved_match.h"
+#include "toolkit/dialog_layer.h"
+#include "toolkit/navigator.h"
 
 namespace vellisar {
 namespace {
@@ -22,15 +27,13 @@ class Scope : public AppThemeScope, public ScreenContext {
   Locale locale() const override { return englishLocale(); }
 };
 
-// The guard as the editor sees it: counts its calls and proceeds or refuses.
-struct FakeGuard {
+// The real guard, counted on its way in.
+struct CountingGuard {
   int calls = 0;
-  bool proceed = true;
   AgreementsScreen::ChangeRunner runner() {
-    return [this](Gtk::Widget&, std::function<void()> change) -> Task<void> {
+    return [this](std::weak_ptr<AgreementsGuard> editor, std::function<void()> change) {
       ++calls;
-      if (proceed) change();
-      co_return;
+      return applyAgreementsChange(std::move(editor), std::move(change));
     };
   }
 };
@@ -52,6 +55,8 @@ class AgreementsScreenTest : public GuiTest {
   }
   void TearDown() override {
     window().remove();
+    layer_.reset();
+    navigator_.reset();
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
     scope_.reset();
@@ -60,15 +65,39 @@ class AgreementsScreenTest : public GuiTest {
     AppStrings::resetForTesting();
   }
 
+  // The editor as the root page "/" under a dialog layer, opened from the main menu.
   AgreementsScreen& mountEditor(const Agreements& rules = kClassicAgreements, int width = 600,
                                 int height = 700) {
     store_->setRules(rules);
     storeCalls_ = 0;
+    Navigator::RouteTable routes;
+    routes["/"] = [this]() -> std::shared_ptr<Gtk::Widget> {
+      auto page =
+          std::make_shared<AgreementsScreen>(*store_, saved_, RunningGame::none, guard_.runner());
+      screen_ = page.get();
+      return page;
+    };
+    navigator_ = std::make_unique<Navigator>(routes, "/", PageTransition::none());
+    layer_ = std::make_unique<DialogLayer>(*navigator_);
     scope_ = std::make_unique<Scope>();
-    screen_ = Gtk::make_managed<AgreementsScreen>(*store_, guard_.runner());
-    scope_->pack_start(*screen_, Gtk::PACK_EXPAND_WIDGET);
+    scope_->pack_start(*layer_, Gtk::PACK_EXPAND_WIDGET);
     mount(*scope_, width, height);
+    // The saved-game check has finished once nothing is pending.
+    pumpUntil([] { return false; }, milliseconds(30));
     return *screen_;
+  }
+
+  // Taps the dialog's button labelled with the UI text table's entry.
+  void answerDialog(UiTextEntry entry) {
+    const std::string label = uiTextsForLocale(englishLocale())[entry];
+    Gtk::Widget* button = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (button = findByText(window(), label)) != nullptr; }))
+        << label;
+    settle(window());
+    pumpFor(milliseconds(600));  // the dialog's buttons take taps after their guard time
+    tap(*button);
+    pumpUntil([&] { return layer_->openCount() == 0; });
+    settle(window());
   }
 
   // A tap, then the loop until the store's notification has been shown.
@@ -110,10 +139,13 @@ class AgreementsScreenTest : public GuiTest {
   }
 
   MemoryKeyValueStore memory_;
+  FakeSavedMatchStore saved_;
   std::unique_ptr<SettingsStore> store_;
+  std::unique_ptr<Navigator> navigator_;
+  std::unique_ptr<DialogLayer> layer_;
   std::unique_ptr<Scope> scope_;
   AgreementsScreen* screen_ = nullptr;
-  FakeGuard guard_;
+  CountingGuard guard_;
   int storeCalls_ = 0;
 };
 
@@ -201,19 +233,41 @@ TEST_F(AgreementsScreenTest, NoChangeCallsNeitherTheGuardNorTheStore) {
   EXPECT_EQ(storeCalls_, 1);
 }
 
-TEST_F(AgreementsScreenTest, ASwitchTheGuardRefusesShowsTheStoredValueAgain) {
+TEST_F(AgreementsScreenTest, WithASavedGameOnlyTheFirstEditAsksAndARefusedSwitchShowsTheStore) {
+  saved_.text = sampleSavedMatchText(7);
   auto& screen = mountEditor();
-  guard_.proceed = false;
   SwitchRow& row = screen.switchRow("allowHiddenGame");
   ASSERT_FALSE(row.control().get_active());
+
+  // Refused: nothing is stored and the switch shows the stored value again.
   tapAndSettle(row.control());
+  ASSERT_EQ(layer_->openCount(), 1u);
+  answerDialog(UiTextEntry::dialogCancel);
   EXPECT_EQ(guard_.calls, 1);
   EXPECT_EQ(storeCalls_, 0);
+  EXPECT_TRUE(saved_.text.has_value());
   EXPECT_TRUE(pumpUntil([&] { return !row.control().get_active() && !row.control().get_state(); }));
-  guard_.proceed = true;
+
+  // Confirmed: stored, the saved game deleted; the next edit applies without asking.
   tapAndSettle(row.control());
+  answerDialog(UiTextEntry::endGameConfirm);
   EXPECT_TRUE(store_->rules().allowHiddenGame);
+  EXPECT_FALSE(saved_.text.has_value());
   EXPECT_TRUE(pumpUntil([&] { return row.control().get_active(); }));
+  tapAndSettle(chip("barrelAttempts", "4"));
+  EXPECT_EQ(layer_->openCount(), 0u);
+  EXPECT_EQ(store_->rules().barrelAttempts, 4);
+  EXPECT_EQ(guard_.calls, 3);
+}
+
+TEST_F(AgreementsScreenTest, WithoutASavedGameEveryEditIsStoredAtOnce) {
+  auto& screen = mountEditor();
+  tapAndSettle(screen.switchRow("allowHiddenGame").control());
+  tapAndSettle(chip("goldenRingPeriod", "4"));
+  EXPECT_EQ(layer_->openCount(), 0u);
+  EXPECT_TRUE(store_->rules().allowHiddenGame);
+  EXPECT_EQ(store_->rules().goldenRingPeriod, 4);
+  EXPECT_EQ(storeCalls_, 2);
 }
 
 TEST_F(AgreementsScreenTest, AnEditRefreshesTheRowsInPlaceAndKeepsTheScrollPosition) {

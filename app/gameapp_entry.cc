@@ -11,6 +11,7 @@
 #include "embedding/plugin_services.h"
 #include "table/card_art.h"
 #include "table/game_page.h"
+#include "table/log_openers.h"
 
 namespace {
 
@@ -18,10 +19,11 @@ namespace {
 vellisar::Navigator::RouteTable allRoutes() {
   using namespace vellisar;
   Navigator::RouteTable routes = appRoutes();
+  installLogOpeners();
   routes["/game"] = [] {
     static GlibScheduler scheduler;
-    static KeyValueSavedMatchStore savedGames(SettingsStore::instance().keyValueStore());
-    return std::make_shared<GamePage>(SettingsStore::instance(), savedGames, scheduler, cardArt());
+    return std::make_shared<GamePage>(SettingsStore::instance(), appSavedMatchStore(), scheduler,
+                                      cardArt());
   };
   routes["/multiplayer"] = emptyPage("/multiplayer");
   return routes;

@@ -52,6 +52,9 @@ class TableScreenState {
   void undo();
   // Deletes the saved game and drops the game; the next build makes one with a new seed.
   void startNewMatch();
+  // Stops the game and forgets it, leaving the saved game alone: a gameplay change that ends
+  // the game drops it before it deletes the saved game.
+  void dropGame();
 
   const std::optional<MatchSnapshot>& latestSnapshot() const { return latestSnapshot_; }
   std::optional<int64_t> pendingSeed() const { return pendingSeed_; }
@@ -60,8 +63,6 @@ class TableScreenState {
   static int64_t wallClockMillis();
 
  private:
-  void dropGame();
-
   SettingsStore& settings_;
   SavedMatchStore& savedGames_;
   Scheduler& scheduler_;

@@ -11,6 +11,7 @@
 #include "table/game_log.h"
 #include "table/game_log_screen.h"
 #include "table/suit_symbol_text.h"
+#include "testing/fake_saved_match_store.h"
 #include "testing/gui_harness.h"
 #include "testing/memory_key_value_store.h"
 
@@ -91,7 +92,8 @@ void BM_AgreementsRefreshAfterOneEdit(benchmark::State& state) {
   }
   Gtk::Window window;
   Scope scope;
-  auto* screen = Gtk::make_managed<AgreementsScreen>(store);
+  testing::FakeSavedMatchStore saved;
+  auto* screen = Gtk::make_managed<AgreementsScreen>(store, saved, RunningGame::none);
   scope.pack_start(*screen, Gtk::PACK_EXPAND_WIDGET);
   window.add(scope);
   window.set_default_size(560, 900);
