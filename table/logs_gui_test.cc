@@ -306,6 +306,16 @@ TEST_F(LogsGuiTest, ScoreLogTableEdgeCases) {
     EXPECT_EQ(empty.rowsArea(), nullptr);
   }
   {
+    // The game-over panel's slot: every row at full height, no scrolling.
+    auto slot = scoreLogTableSlot()(thirtyDeals(), {"You", "Ann", "Bob"}, kClassicAgreements);
+    auto* table = dynamic_cast<ScoreLogTable*>(slot.get());
+    ASSERT_NE(table, nullptr);
+    Gtk::PolicyType h{}, v{};
+    table->rowsArea()->get_policy(h, v);
+    EXPECT_EQ(v, Gtk::POLICY_NEVER);
+    EXPECT_EQ(table->rowBox()->get_children().size(), 30u);
+  }
+  {
     ScoreLogTable noBolts({record(0, 100, true, {100, 0, 0})}, {"You", "Ann", "Bob"}, Agreements{});
     EXPECT_EQ(noBolts.boltsRow(), nullptr);
   }
