@@ -289,6 +289,12 @@ TEST_F(AgreementsScreenTest, Screenshot) {
   auto& screen = mountEditor(kClassicAgreements, 560, 900);
   settle(screen);
   Snapshot::ofScreen(window()).writePngIfAsked("agreements-editor");
+  // The longer Russian labels on the same rows.
+  AppStrings::load(russianLocale());
+  screen.refresh();
+  settle(screen);
+  EXPECT_LE(screen.get_allocated_width(), 560);
+  Snapshot::ofScreen(window()).writePngIfAsked("agreements-editor-ru");
 }
 
 }  // namespace
