@@ -10,6 +10,7 @@
 #include "embedding/app_entry.h"
 #include "embedding/plugin_services.h"
 #include "table/card_art.h"
+#include "table/game_log.h"
 #include "table/game_page.h"
 #include "table/log_openers.h"
 
@@ -19,7 +20,7 @@ namespace {
 vellisar::Navigator::RouteTable allRoutes() {
   using namespace vellisar;
   Navigator::RouteTable routes = appRoutes();
-  installLogOpeners();
+  installLogOpeners(GameLog::instance(), SettingsStore::instance());
   routes["/game"] = [] {
     static GlibScheduler scheduler;
     return std::make_shared<GamePage>(SettingsStore::instance(), appSavedMatchStore(), scheduler,

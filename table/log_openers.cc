@@ -1,7 +1,6 @@
 #include "table/log_openers.h"
 
 #include "app/settings_screen.h"
-#include "app/settings_store.h"
 #include "base/guard.h"
 #include "base/spawn.h"
 #include "table/game_log_screen.h"
@@ -9,11 +8,11 @@
 
 namespace vellisar {
 
-void installLogOpeners() {
+void installLogOpeners(GameLog& log, Notifier& settings) {
   SettingsOpeners& openers = settingsOpeners();
-  openers.gameLogPage = [] {
-    return []() -> std::shared_ptr<Gtk::Widget> {
-      return std::make_shared<GameLogScreen>(GameLog::instance(), &SettingsStore::instance());
+  openers.gameLogPage = [&log, &settings] {
+    return [&log, &settings]() -> std::shared_ptr<Gtk::Widget> {
+      return std::make_shared<GameLogScreen>(log, &settings);
     };
   };
   openers.showScoreLog = [](Gtk::Widget& context, const ScoreLogRecord& record) {

@@ -1,7 +1,11 @@
 // The game log page and the score log in a real window under Xvfb.
 #include <gtest/gtest.h>
 
+#include "app/app_routes.h"
 #include "app/app_theme.h"
+#include "app/running_table.h"
+#include "app/settings_screen.h"
+#include "app/settings_store.h"
 #include "base/spawn.h"
 #include "game/card.h"
 #include "l10n/app_strings.h"
@@ -9,10 +13,13 @@
 #include "l10n/ui_text_table.h"
 #include "table/game_log.h"
 #include "table/game_log_screen.h"
+#include "table/log_openers.h"
 #include "table/prompt_widgets.h"
 #include "table/score_log.h"
 #include "table/suit_symbol_text.h"
+#include "testing/fake_saved_match_store.h"
 #include "testing/gui_harness.h"
+#include "testing/memory_key_value_store.h"
 #include "toolkit/dialog_layer.h"
 #include "toolkit/navigator.h"
 
@@ -42,6 +49,7 @@ class LogsGuiTest : public GuiTest {
     log_.reset(GameLog::keyForSeed(1), 0, true);
   }
   void TearDown() override {
+    settingsOpeners() = {};
     window().remove();
     layer_.reset();
     navigator_.reset();
@@ -79,6 +87,10 @@ class LogsGuiTest : public GuiTest {
     return out;
   }
 
+  // Declared before the pages, which refer to them, so that they go after the pages.
+  testing::MemoryKeyValueStore memory_;
+  SettingsStore settings_{memory_};
+  testing::FakeSavedMatchStore saved_;
   GameLog log_;
   std::shared_ptr<GameLogScreen> screen_;
   std::unique_ptr<Navigator> navigator_;
@@ -337,6 +349,55 @@ TEST_F(LogsGuiTest, ScoreLogTableEdgeCases) {
                   .size(),
               2u);
   }
+}
+
+// The settings screen's rows lead to the editor, the game log and the score log of the table.
+TEST_F(LogsGuiTest, TheSettingsScreenOpensTheEditorTheGameLogAndTheScoreLog) {
+  auto routes = appRoutes(settings_, saved_);
+  installLogOpeners(log_, settings_);
+  ScoreLogRecord record{thirtyDeals(), {"You", "Ann", "Bob"}, Agreements{}};
+  const auto token = currentScoreLogSource().set([&] { return std::optional(record); });
+  log_.add(fixed("Ann passed"));
+
+  navigator_ = std::make_unique<Navigator>(routes, "/options", PageTransition::none());
+  layer_ = std::make_unique<DialogLayer>(*navigator_);
+  scope_ = std::make_unique<Scope>();
+  scope_->pack_start(*layer_, Gtk::PACK_EXPAND_WIDGET);
+  mount(*scope_, 560, 900);
+  const auto topIs = [&](const std::string& name) {
+    return navigator_->topRoute() && navigator_->topRoute()->name() == name;
+  };
+  const auto open = [&](const std::string& row) {
+    Gtk::Widget* w = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+      return (w = findByName(*navigator_, row)) && w->get_is_drawable();
+    })) << row;
+    auto& scroller =
+        *static_cast<Gtk::ScrolledWindow*>(findAll(*navigator_, [](Gtk::Widget& x) {
+                                             return !!dynamic_cast<Gtk::ScrolledWindow*>(&x);
+                                           }).front());
+    auto a = scroller.get_vadjustment();
+    a->set_value(std::min(a->get_upper() - a->get_page_size(),
+                          a->get_value() + boundsInWindow(*w).get_y() - 200));
+    settle(window());
+    tap(*w);
+  };
+
+  open("settings-agreements");
+  ASSERT_TRUE(pumpUntil([&] { return topIs("/agreements"); }));
+  EXPECT_TRUE(pumpUntil([&] { return findByName(window(), "agreements-screen") != nullptr; }));
+  navigator_->pop();
+  ASSERT_TRUE(pumpUntil([&] { return topIs("/options"); }));
+
+  open("settings-game-log");
+  ASSERT_TRUE(pumpUntil([&] { return topIs("/game-log"); }));
+  EXPECT_TRUE(pumpUntil([&] { return findByText(window(), "Ann passed") != nullptr; }));
+  navigator_->pop();
+  ASSERT_TRUE(pumpUntil([&] { return topIs("/options"); }));
+
+  open("settings-score-log");
+  EXPECT_TRUE(pumpUntil([&] { return findByName(window(), "score-log-dialog") != nullptr; }));
+  currentScoreLogSource().clear(token);
 }
 
 }  // namespace
