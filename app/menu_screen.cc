@@ -168,7 +168,6 @@ MenuScreen::MenuScreen(SettingsStore& settings, SavedMatchStore& savedGames,
           spawn(s->quit(), [](std::exception_ptr e) { reportUncaughtError(e, "quit"); });
         }
       }) {
-  addThemeCss(kMenuCss);
   set_name(runningGame == RunningGame::none ? "page/" : "page-menu");
   get_style_context()->add_class("screen");
 
@@ -198,7 +197,6 @@ MenuScreen::MenuScreen(SettingsStore& settings, SavedMatchStore& savedGames,
   centre_.pack_start(column_, Gtk::PACK_EXPAND_WIDGET);
 
   links_.set_name("menu-links");
-  links_.get_style_context()->add_class("menu-links");
   links_.set_halign(Gtk::ALIGN_FILL);
   links_.set_valign(Gtk::ALIGN_END);
   links_.set_margin_start(8);

@@ -5,6 +5,7 @@
 #include "app/app_root.h"
 #include "app/app_routes.h"
 #include "app/first_frame.h"
+#include "app/menu_route.h"
 #include "app/menu_screen.h"
 #include "app/running_table.h"
 #include "app/saved_match_store.h"
@@ -112,17 +113,17 @@ class MenuSettingsTest : public GuiTest {
   }
 
   Navigator& navigator() { return root_->navigator(); }
-  MenuScreen& menu() {
-    auto* page = dynamic_cast<MenuScreen*>(findByName(window(), "page/"));
+  MenuScreen& menu(const std::string& name = "page/") {
+    auto* page = dynamic_cast<MenuScreen*>(findByName(window(), name));
     EXPECT_NE(page, nullptr);
     pumpUntil([&] { return page->entryButton(MenuEntryKind::settings).get_mapped(); });
     settle(window());
     return *page;
   }
   // The visible entries from top to bottom, left to right.
-  std::vector<std::string> shownEntries() {
+  std::vector<std::string> shownEntries(const std::string& name = "page/") {
     std::vector<std::pair<std::pair<int, int>, std::string>> shown;
-    MenuScreen& m = menu();
+    MenuScreen& m = menu(name);
     for (auto kind : {MenuEntryKind::resume, MenuEntryKind::leaveOnlineGame, MenuEntryKind::newGame,
                       MenuEntryKind::playOnline, MenuEntryKind::settings}) {
       MenuListButton& b = m.entryButton(kind);
@@ -205,6 +206,54 @@ TEST_F(MenuSettingsTest, NewGameOverASaveAsksThenOpensTheTableWithTheSaveGone) {
   answer("Start a new game?", "dialog-confirm");
   ASSERT_TRUE(pumpUntil([&] { return topIs("/game"); }));
   EXPECT_FALSE(kv_.getString(kGameStateKey).has_value());
+}
+
+TEST_F(MenuSettingsTest, OverATableAConfirmedDifficultyChangeLandsOnTheMenuWithoutContinue) {
+  saveAGame();
+  resumeTablePage() = [](SavedMatch) -> Route::Builder {
+    return [] {
+      auto page = std::make_shared<Gtk::Label>("table");
+      page->set_name("page/game");
+      return page;
+    };
+  };
+  int drops = 0;
+  const auto token = currentGameDrop().set([&] { ++drops; });
+  open(1280, 720);
+  ASSERT_TRUE(pumpUntil([&] { return shownEntries().size() == 4; }));
+  tap(menu().entryButton(MenuEntryKind::resume));
+  ASSERT_TRUE(pumpUntil([&] { return topIs("/game"); }));
+
+  // The table opens its menu; the menu opens the settings for the running game.
+  auto closed = std::make_shared<std::optional<std::optional<MenuOutcome>>>();
+  spawn([](Future<std::optional<MenuOutcome>> f,
+           std::shared_ptr<std::optional<std::optional<MenuOutcome>>> out)
+            -> Task<void> { out->emplace(co_await f); }(
+                navigator().push(menuRoute<MenuOutcome>(
+                    inGameMenuPage(settings_, saved_, appMenuOptions(settings_, saved_)))),
+                closed));
+  ASSERT_TRUE(pumpUntil([&] { return findByName(window(), "page-menu") != nullptr; }));
+  EXPECT_EQ(shownEntries("page-menu"),
+            (std::vector<std::string>{"Continue", "New Game", "Play Online", "Settings"}));
+  pumpFor(milliseconds(600));
+  tap(menu("page-menu").entryButton(MenuEntryKind::settings));
+  ASSERT_TRUE(pumpUntil([&] { return findByName(window(), "running-game-note") != nullptr; }));
+  settle(window());
+  auto* difficulty =
+      dynamic_cast<ChoiceRow<AiDifficulty>*>(findByName(window(), "settings-difficulty"));
+  ASSERT_NE(difficulty, nullptr);
+  difficulty->control().set_active(2);
+  answer("End the current game?", "dialog-confirm");
+
+  ASSERT_TRUE(pumpUntil([&] { return topIs("/"); }));
+  EXPECT_EQ(drops, 1);
+  EXPECT_EQ(settings_.aiDifficulty(), AiDifficulty::hard);
+  EXPECT_FALSE(kv_.getString(kGameStateKey).has_value());
+  ASSERT_TRUE(pumpUntil([&] { return closed->has_value(); }));
+  EXPECT_FALSE(closed->value().has_value()) << "the menu answered no outcome";
+  ASSERT_TRUE(pumpUntil([&] { return shownEntries().size() == 3; }));
+  EXPECT_EQ(shownEntries(), (std::vector<std::string>{"New Game", "Play Online", "Settings"}));
+  currentGameDrop().clear(token);
 }
 
 TEST_F(MenuSettingsTest, BackClosesTheTopPageAndOnTheRootAsksToQuit) {
@@ -290,6 +339,13 @@ TEST_F(SettingsScreenTest, EveryRowShowsTheStoreInEnglishAndRussian) {
   EXPECT_EQ(screen.scaffold()->buildCount(), builds + 1);
   EXPECT_NE(findByText(window(), "Настройки"), nullptr);
   Snapshot::of(window()).writePngIfAsked("settings-ru");
+
+  // A reset announces every setting; the screen is built once for all of them.
+  const int before = screen.scaffold()->buildCount();
+  settings_.resetToDefaults();
+  pumpFor(milliseconds(100));
+  EXPECT_EQ(screen.scaffold()->buildCount(), before + 1);
+  EXPECT_TRUE(row<SwitchRow>("settings-sound").value());
 }
 
 TEST_F(SettingsScreenTest, AResetRebuildsOnceAndAGuardedCancelShowsTheStoredValue) {

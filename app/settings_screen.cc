@@ -1,5 +1,8 @@
 #include "app/settings_screen.h"
 
+#include <glibmm/main.h>
+
+#include <algorithm>
 #include <map>
 #include <vector>
 
@@ -14,6 +17,8 @@
 namespace vellisar {
 
 namespace {
+
+constexpr int kMaxListWidth = 760;
 
 const char* const kSettingsCss = ".running-game-note { color: @muted; font-size: 12px; }\n";
 
@@ -71,6 +76,7 @@ SettingsScreen::~SettingsScreen() {
   settings_.removeListener(settingsListener_);
   if (auto* s = state(); s != nullptr && stateListener_)
     s->changed().removeListener(*stateListener_);
+  relayout_.disconnect();
   scaffold_.reset();
   unmount();
 }
@@ -83,6 +89,19 @@ void SettingsScreen::on_realize() {
                                                  [this] { return buildSections(); });
   pack_start(*scaffold_, Gtk::PACK_EXPAND_WIDGET);
   scaffold_->show();
+  // On a wide window the sections keep a readable width, centred.
+  scaffold_->list().signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
+    Gtk::Box& list = scaffold_->list();
+    const int width = allocation.get_width() + list.get_margin_start() + list.get_margin_end();
+    const int side = std::max(0, (width - kMaxListWidth) / 2);
+    if (side == list.get_margin_start()) return;
+    relayout_.disconnect();
+    relayout_ = Glib::signal_idle().connect([this, side] {
+      scaffold_->list().set_margin_start(side);
+      scaffold_->list().set_margin_end(side);
+      return false;
+    });
+  });
 }
 
 std::vector<Gtk::Widget*> SettingsScreen::buildSections() {
@@ -217,7 +236,7 @@ std::vector<Gtk::Widget*> SettingsScreen::buildSections() {
           [this] {
             if (const auto& show = settingsOpeners().showAbout) show(*this);
           },
-          "dialog-information-symbolic")},
+          "help-about-symbolic")},
       texts[UiTextEntry::settingsAboutSection]));
   for (Gtk::Widget* section : sections) section->show_all();
   return sections;

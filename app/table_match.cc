@@ -117,6 +117,7 @@ Task<void> TableMatch::runMatch() {
     if (stopped_) co_return;
     table_.clearSeatHighlight();
     if (setup_.onMatchEnd) setup_.onMatchEnd();
+    table_.runEnded();
     if (matchEndListener_) matchEndListener_();
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
@@ -135,7 +136,8 @@ void TableMatch::onMatchSnapshot(const MatchSnapshot& snapshot) {
   canUndoNotifier_.set(false);
   if (stopped_) return;
   if (setup_.onSnapshot) setup_.onSnapshot(snapshot);
-  if (dealStartHook_) dealStartHook_();
+  // A copy: a one-shot hook clears itself while it runs.
+  if (const std::function<void()> hook = dealStartHook_) hook();
 }
 
 DecisionLog& TableMatch::initDecisionLog() {
