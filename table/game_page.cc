@@ -5,6 +5,7 @@
 #include "base/guard.h"
 #include "table/prompt_overlay_inputs.h"
 #include "table/prompt_panels.h"
+#include "table/score_log.h"
 #include "table/seat_names.h"
 #include "toolkit/navigator.h"
 
@@ -59,6 +60,7 @@ void GamePage::buildTable() {
     context.onMainMenu = request.onMainMenu;
     context.onPlayAgain = request.onPlayAgain;
     context.shortScreen = request.shortScreen;
+    context.scoreLog = scoreLogTableSlot();
     return makePromptPanel(request.prompt, context);
   };
   overlay_ = std::make_unique<PromptOverlay>(std::move(inputs), panels);

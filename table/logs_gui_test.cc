@@ -319,13 +319,17 @@ TEST_F(LogsGuiTest, ScoreLogTableEdgeCases) {
   }
   {
     // The game-over panel's slot: every row at full height, no scrolling.
-    auto slot = scoreLogTableSlot()(thirtyDeals(), {"You", "Ann", "Bob"}, kClassicAgreements);
+    // Its barrel tags follow the classic agreements (barrel at 880), not the match's.
+    Agreements strict = kClassicAgreements;
+    strict.barrelThreshold = 900;
+    auto slot = scoreLogTableSlot()(thirtyDeals(), {"You", "Ann", "Bob"}, strict);
     auto* table = dynamic_cast<ScoreLogTable*>(slot.get());
     ASSERT_NE(table, nullptr);
     Gtk::PolicyType h{}, v{};
     table->rowsArea()->get_policy(h, v);
     EXPECT_EQ(v, Gtk::POLICY_NEVER);
     EXPECT_EQ(table->rowBox()->get_children().size(), 30u);
+    EXPECT_NE(findByText(*table, "barrel 2/3"), nullptr);
   }
   {
     ScoreLogTable noBolts({record(0, 100, true, {100, 0, 0})}, {"You", "Ann", "Bob"}, Agreements{});

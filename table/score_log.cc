@@ -207,9 +207,10 @@ ScoreLogDialog::ScoreLogDialog(std::vector<HandRecord> rows, std::vector<std::st
 }
 
 ScoreLogSlot scoreLogTableSlot() {
+  // The game-over panel tags the barrel by the classic agreements, whatever the match played.
   return [](const std::vector<HandRecord>& history, const std::vector<std::string>& seatNames,
-            const Agreements& agreements) -> std::unique_ptr<Gtk::Widget> {
-    return std::make_unique<ScoreLogTable>(history, seatNames, agreements);
+            const Agreements&) -> std::unique_ptr<Gtk::Widget> {
+    return std::make_unique<ScoreLogTable>(history, seatNames, kClassicAgreements);
   };
 }
 

@@ -53,7 +53,7 @@ class ScoreLogDialog : public Gtk::Box {
 };
 
 // What fills the game-over panel's score-log slot: the table of the whole history, rows at full
-// height.
+// height, its barrel tags by the classic agreements.
 ScoreLogSlot scoreLogTableSlot();
 
 // Shows the score log over a black barrier at 55 % above `context`; a tap on the barrier closes
