@@ -9,6 +9,7 @@
 #include "base/guard.h"
 #include "embedding/app_entry.h"
 #include "embedding/plugin_services.h"
+#include "online/multiplayer_screen.h"
 #include "table/card_art.h"
 #include "table/game_log.h"
 #include "table/game_page.h"
@@ -26,7 +27,17 @@ vellisar::Navigator::RouteTable allRoutes() {
     return std::make_shared<GamePage>(SettingsStore::instance(), appSavedMatchStore(), scheduler,
                                       cardArt());
   };
-  routes["/multiplayer"] = emptyPage("/multiplayer");
+  routes["/multiplayer"] = [] {
+    static GlibScheduler scheduler;
+    static KeyValueSavedMatchStore savedGames(SettingsStore::instance().keyValueStore());
+    static Observable<bool> onlineMatchActive{false};
+    static std::shared_ptr<ScoreLogSource> scoreLogSource;
+    MultiplayerScreenOptions options;
+    options.clearSavedGame = [] { (void)savedGames.removeGameState(); };
+    options.slots = {&onlineMatchActive, &scoreLogSource};
+    return std::make_shared<MultiplayerScreen>(SettingsStore::instance(), scheduler, cardArt(),
+                                               std::move(options));
+  };
   return routes;
 }
 
