@@ -207,9 +207,6 @@ AgreementsScreen::AgreementsScreen(SettingsStore& store, SavedMatchStore& savedG
     list_.pack_start(*section, Gtk::PACK_SHRINK);
   }
 
-  // The headers' titles are short; unwrapped they never break a two-word title in two.
-  presetSection_->header().title().set_line_wrap(false);
-  for (const Group& g : groups_) g.section->header().title().set_line_wrap(false);
   list_.set_margin_top(8);
   list_.set_margin_bottom(24);
   scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
