@@ -260,6 +260,49 @@ TEST_F(AgreementsScreenTest, WithASavedGameOnlyTheFirstEditAsksAndARefusedSwitch
   EXPECT_EQ(guard_.calls, 3);
 }
 
+TEST_F(AgreementsScreenTest, OverARunningGameAConfirmedEditShowsAFreshEditorAboveTheMenu) {
+  saved_.text = sampleSavedMatchText(7);
+  store_->setRules(kClassicAgreements);
+  Navigator::RouteTable routes;
+  routes["/"] = [] { return std::make_shared<Gtk::Box>(); };
+  routes["/agreements"] = [this]() -> std::shared_ptr<Gtk::Widget> {
+    return std::make_shared<AgreementsScreen>(*store_, saved_, RunningGame::none);
+  };
+  navigator_ = std::make_unique<Navigator>(routes, "/", PageTransition::none());
+  layer_ = std::make_unique<DialogLayer>(*navigator_);
+  scope_ = std::make_unique<Scope>();
+  scope_->pack_start(*layer_, Gtk::PACK_EXPAND_WIDGET);
+  mount(*scope_, 600, 700);
+  // The table's page, then the editor opened from the menu over it.
+  (void)navigator_->push(std::make_unique<PageRoute<>>(
+      "/game", [] { return std::make_shared<Gtk::Box>(); }, PageTransition::none()));
+  (void)navigator_->push(std::make_unique<PageRoute<>>(
+      "/agreements",
+      [this]() -> std::shared_ptr<Gtk::Widget> {
+        auto page = std::make_shared<AgreementsScreen>(*store_, saved_, RunningGame::singlePlayer,
+                                                       guard_.runner());
+        screen_ = page.get();
+        return page;
+      },
+      PageTransition::none()));
+  ASSERT_TRUE(pumpUntil([&] { return screen_ && screen_->get_mapped(); }));
+  settle(window());
+  AgreementsScreen* first = screen_;
+
+  tapAndSettle(chip("goldenRingPeriod", "4"));
+  answerDialog(UiTextEntry::endGameConfirm);
+  EXPECT_EQ(store_->rules().goldenRingPeriod, 4);
+  EXPECT_FALSE(saved_.text.has_value());
+  // The table is gone; a new editor, opened with no game, sits on the first page.
+  ASSERT_TRUE(pumpUntil([&] { return navigator_->topRoute()->name() == "/agreements"; }));
+  auto* top = dynamic_cast<AgreementsScreen*>(navigator_->topRoute()->page());
+  ASSERT_NE(top, nullptr);
+  EXPECT_NE(top, first);
+  EXPECT_EQ(top->state()->runningGame, RunningGame::none);
+  navigator_->pop();
+  EXPECT_TRUE(pumpUntil([&] { return navigator_->topRoute()->name() == "/"; }));
+}
+
 TEST_F(AgreementsScreenTest, WithoutASavedGameEveryEditIsStoredAtOnce) {
   auto& screen = mountEditor();
   tapAndSettle(screen.switchRow("allowHiddenGame").control());
