@@ -2,6 +2,7 @@
 
 #include <gtkmm/box.h>
 
+#include "app/agreements_screen.h"
 #include "app/first_frame.h"
 #include "app/menu_screen.h"
 #include "app/saved_match_store.h"
@@ -32,7 +33,11 @@ MenuScreenOptions appMenuOptions(SettingsStore& settings, SavedMatchStore& saved
 
 Navigator::RouteTable appRoutes(SettingsStore& settings, SavedMatchStore& savedGames) {
   Navigator::RouteTable routes;
-  for (const char* name : {"/agreements", "/rules"}) routes[name] = emptyPage(name);
+  for (const char* name : {"/rules"}) routes[name] = emptyPage(name);
+  routes["/agreements"] = agreementsScreenPage(settings, savedGames, RunningGame::none);
+  settingsOpeners().agreementsPage = [&settings, &savedGames](RunningGame running) {
+    return agreementsScreenPage(settings, savedGames, running);
+  };
   routes["/"] = [&settings, &savedGames] {
     return std::make_shared<MenuScreen>(settings, savedGames, RunningGame::none,
                                         appMenuOptions(settings, savedGames));

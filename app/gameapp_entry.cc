@@ -13,6 +13,8 @@
 #include "embedding/plugin_services.h"
 #include "online/multiplayer_screen.h"
 #include "table/card_art.h"
+#include "table/game_log.h"
+#include "table/log_openers.h"
 #include "table/table_screen.h"
 
 namespace {
@@ -21,6 +23,7 @@ namespace {
 vellisar::Navigator::RouteTable allRoutes() {
   using namespace vellisar;
   Navigator::RouteTable routes = appRoutes();
+  installLogOpeners(GameLog::instance(), SettingsStore::instance());
   static GlibScheduler scheduler;
   TableScreenServices table;
   table.settings = &SettingsStore::instance();
