@@ -3,6 +3,8 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 
+#include "app/rules_screen.h"
+#include "app/settings_store.h"
 #include "base/guard.h"
 
 namespace vellisar {
@@ -43,7 +45,10 @@ std::shared_ptr<Gtk::Widget> rootPage() {
 
 Navigator::RouteTable appRoutes() {
   Navigator::RouteTable routes;
-  for (const char* name : {"/options", "/agreements", "/rules"}) routes[name] = emptyPage(name);
+  for (const char* name : {"/options", "/agreements"}) routes[name] = emptyPage(name);
+  routes["/rules"] = [] {
+    return std::make_shared<RulesScreen>(bundleAssets(), SettingsStore::instance());
+  };
   routes["/"] = rootPage;
   return routes;
 }

@@ -1,6 +1,7 @@
 #include <gtkmm.h>
 
 #include "app/app_routes.h"
+#include "app/external_links.h"
 #include "app/host_binding.h"
 #include "app/saved_match_store.h"
 #include "app/settings_store.h"
@@ -46,6 +47,9 @@ extern "C" __attribute__((visibility("default"))) void vellisar_app_main(const V
     installSoundEffects(
         static_cast<VlPluginService*>(host->lookup_service(host->view, VL_SERVICE_AUDIO_PLAYER)),
         host->assets_path);
+    static PluginUrlLauncher links(
+        static_cast<VlPluginService*>(host->lookup_service(host->view, VL_SERVICE_URL_LAUNCHER)));
+    setUrlLauncher(&links);
     static HostBinding binding(host);
     setUiBinding(&binding);
     setFrameCallbacks(&binding);

@@ -3,6 +3,8 @@
 #include <chrono>
 #include <utility>
 
+#include "game/rigged_deal.h"
+
 namespace vellisar {
 
 TableScreenState::TableScreenState(SettingsStore& settings, SavedMatchStore& savedGames,
@@ -31,6 +33,7 @@ TableScreenGame& TableScreenState::ensureGame() {
   const SavedMatch* saved = !pendingSeed_ && savedMatch_ ? &*savedMatch_ : nullptr;
   std::optional<MatchSnapshot> undoSnapshot = std::exchange(undoSnapshot_, std::nullopt);
   std::optional<std::vector<Decision>> undoDecisions = std::exchange(undoDecisions_, std::nullopt);
+  std::optional<Deal> riggedDeal = std::exchange(riggedDeal_, std::nullopt);
 
   TableMatchSetup setup;
   setup.rules = saved ? saved->rules : settings_.rules();
@@ -52,6 +55,8 @@ TableScreenGame& TableScreenState::ensureGame() {
   } else if (saved) {
     setup.restoreSnapshot = saved->match;
   }
+
+  setup.riggedDeal = std::move(riggedDeal);
 
   const uint64_t generation = ++generation_;
   const int64_t seed = setup.seed;
@@ -99,6 +104,15 @@ void TableScreenState::undo() {
   kept.resize(std::min(n, kept.size()));
   undoSnapshot_ = latestSnapshot_;
   undoDecisions_ = std::move(kept);
+  riggedDeal_.reset();
+  dropGame();
+}
+
+void TableScreenState::riggedRedeal(int seat) {
+  if (!latestSnapshot_) return;
+  undoSnapshot_ = latestSnapshot_;
+  undoDecisions_.reset();
+  riggedDeal_ = vellisar::riggedDeal(seat);
   dropGame();
 }
 
@@ -108,11 +122,13 @@ void TableScreenState::startNewMatch() {
   latestSnapshot_.reset();
   undoSnapshot_.reset();
   undoDecisions_.reset();
+  riggedDeal_.reset();
   pendingSeed_ = clock_();
 }
 
 void TableScreenState::dropGame() {
   if (!game_) return;
+  if (onGameDropped_) onGameDropped_();
   ++generation_;
   game_->match().stop();
   // The drop may come from inside the game's own frames (a hook, an answer), which must not

@@ -9,6 +9,7 @@
 #include "app/table_match.h"
 #include "base/scheduler.h"
 #include "game/ai_difficulty.h"
+#include "game/card.h"
 #include "game/decision_log.h"
 #include "game/match_state.h"
 #include "game/saved_match.h"
@@ -52,6 +53,12 @@ class TableScreenState {
   void undo();
   // Deletes the saved game and drops the game; the next build makes one with a new seed.
   void startNewMatch();
+  // Restarts the current deal from its start with `seat` holding a strong hand and no decisions
+  // to replay; nothing before the first deal has started.
+  void riggedRedeal(int seat);
+  // Called whenever the game is dropped, before it goes: the developer panel's controller of
+  // that game is disposed there.
+  void setOnGameDropped(std::function<void()> hook) { onGameDropped_ = std::move(hook); }
 
   const std::optional<MatchSnapshot>& latestSnapshot() const { return latestSnapshot_; }
   std::optional<int64_t> pendingSeed() const { return pendingSeed_; }
@@ -77,6 +84,8 @@ class TableScreenState {
   std::optional<MatchSnapshot> latestSnapshot_;
   std::optional<MatchSnapshot> undoSnapshot_;
   std::optional<std::vector<Decision>> undoDecisions_;
+  std::optional<Deal> riggedDeal_;
+  std::function<void()> onGameDropped_;
 };
 
 }  // namespace vellisar

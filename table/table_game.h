@@ -26,6 +26,8 @@
 
 namespace vellisar {
 
+class CheatsController;
+
 // The marriage a card declares when it is played: a king or queen of a suit the lead may
 // declare.
 std::optional<Suit> marriageSuitOf(Card card, const PlayContext& request);
@@ -115,6 +117,9 @@ class TableGame : public Game,
   bool hasPendingPlay() const { return pendingPlay_.has_value(); }
   bool hasPendingChoice() const { return pendingChoice_.has_value(); }
   const std::vector<Card>& chosenCards() const { return chosenCards_; }
+
+  // The developer panel's controller while one is attached (it sets and clears this itself).
+  CheatsController* cheats = nullptr;
 
  private:
   Task<std::vector<CardGift>> chooseGifts(DistributionRequest request);
