@@ -135,8 +135,8 @@ void TableMatch::onMatchSnapshot(const MatchSnapshot& snapshot) {
   canUndoNotifier_.set(false);
   if (stopped_) return;
   if (setup_.onSnapshot) setup_.onSnapshot(snapshot);
-  // Called through a copy: a one-shot hook clears itself.
-  if (auto hook = dealStartHook_) hook();
+  // A copy: a one-shot hook clears itself while it runs.
+  if (const std::function<void()> hook = dealStartHook_) hook();
 }
 
 DecisionLog& TableMatch::initDecisionLog() {
