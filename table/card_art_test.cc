@@ -325,7 +325,7 @@ TEST(GeneratedFacesTest, ARerunOfTheGeneratorReproducesTheCommittedFiles) {
     EXPECT_EQ(readFile(entry.path()), readFile(fs::path(VELLISAR_ASSETS_DIR) / relative))
         << relative;
   }
-  EXPECT_EQ(files, 24 + 16 + 2 + 1 + 1 + 8);
+  EXPECT_EQ(files, 24 + 16 + 2 + 1 + 1 + 10);
   fs::remove_all(out);
 }
 

@@ -275,7 +275,9 @@ TEST(TableViewPanelsRender, FeltPanelsBubblesAndBanner) {
     ASSERT_TRUE(dealt.isCompleted()) << c.name;
     ASSERT_EQ(classicLandscapeActive(), c.classic) << c.name;
     const std::vector<std::string> names{
-        "You", "Василиса Премудрая, дочь Морского царя, из Тридевятого царства за синими морями",
+        "You",
+        "Василиса Премудрая, дочь Морского царя, из Тридевятого царства за синими морями, "
+        "за высокими горами, за дремучими лесами",
         "Robin Hood"};
     view.setSeatName(0, "You");
     view.setSeatName(1, names[1]);

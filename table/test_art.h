@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "base/scheduler.h"
+#include "platform/app_fonts.h"
 #include "table/card_art.h"
 #include "testing/task_runner.h"
 
@@ -12,6 +13,9 @@ struct TestArt {
   explicit TestArt(Locale locale, double pixelRatio = 1,
                    std::filesystem::path assets = VELLISAR_ASSETS_DIR)
       : locale(std::move(locale)) {
+    // Texts on the table are measured and drawn in the shipped fonts, as in the bundle.
+    static const bool fontsRegistered = !registerAppFonts(assets / "fonts").empty();
+    (void)fontsRegistered;
     CardArtSources s;
     s.assets = std::make_shared<AssetCache>(AssetStore(std::move(assets)));
     s.scheduler = &scheduler;

@@ -528,6 +528,20 @@ std::string iconSvg(const std::string& name) {
           "stroke=\"#333333\" stroke-width=\"2.5\" transform=\"rotate(" +
           num(a) + " 33 54)\"/>\n";
     }
+  } else if (name == "complete") {
+    svg +=
+        "<circle cx=\"32\" cy=\"32\" r=\"28\" fill=\"#2e9e4f\" stroke=\"#14532a\" "
+        "stroke-width=\"3\"/>\n";
+    svg +=
+        "<path d=\"M18,33L28,43L47,22\" fill=\"none\" stroke=\"#ffffff\" stroke-width=\"7\" "
+        "stroke-linecap=\"round\" stroke-linejoin=\"round\"/>\n";
+  } else if (name == "failed") {
+    svg +=
+        "<circle cx=\"32\" cy=\"32\" r=\"28\" fill=\"#d64545\" stroke=\"#6e1a1a\" "
+        "stroke-width=\"3\"/>\n";
+    svg +=
+        "<path d=\"M21,21L43,43M43,21L21,43\" fill=\"none\" stroke=\"#ffffff\" "
+        "stroke-width=\"7\" stroke-linecap=\"round\"/>\n";
   } else if (name == "golden") {
     svg +=
         "<circle cx=\"32\" cy=\"32\" r=\"27\" fill=\"#f0c030\" stroke=\"#8a6a10\" "
@@ -568,8 +582,8 @@ void run(const fs::path& out) {
   const std::string atlas = atlasSvg(frames);
   writeText(out / "deck.json", atlasJson(frames));
   writePng(out / "images" / "deck.png", atlas, kAtlasW, kAtlasH);
-  for (const char* icon :
-       {"bolt", "cask", "distr", "golden", "spades", "clubs", "diamonds", "hearts"}) {
+  for (const char* icon : {"bolt", "cask", "distr", "golden", "complete", "failed", "spades",
+                           "clubs", "diamonds", "hearts"}) {
     writePng(out / "images" / "status" / (std::string(icon) + ".png"), iconSvg(icon), 64, 64);
   }
 }
