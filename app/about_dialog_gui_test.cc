@@ -155,6 +155,27 @@ TEST_F(AboutDialogTest, TheSiteLinkFollowsTheLanguageAndShowsTheBareHost) {
   }
 }
 
+TEST_F(AboutDialogTest, NoDialogWhenItsContextWentDuringTheRead) {
+  mountPage();
+  Completer<PackageInfo> info;
+  PackageInfoReader slow = [info]() -> Task<PackageInfo> {
+    Future<PackageInfo> later = info.future();
+    co_return co_await later;
+  };
+  auto closed = std::make_shared<bool>(false);
+  spawn([](Future<void> f, std::shared_ptr<bool> done) -> Task<void> {
+    co_await f;
+    *done = true;
+  }(showAboutDialog(*navigator_, slow, AssetStore(VELLISAR_ASSETS_DIR)), closed));
+  window().remove();
+  scope_->remove(*layer_);
+  layer_.reset();
+  navigator_.reset();
+  info.complete(PackageInfo{"vellisar", "0.1.0", "42", std::nullopt});
+  EXPECT_TRUE(pumpUntil([&] { return *closed; }));
+  EXPECT_EQ(findByName(window(), "about-version"), nullptr);
+}
+
 TEST_F(AboutDialogTest, MenuLinksOpenTheLegalNoticeAndTheSiteOfTheLanguageSetting) {
   MemoryKeyValueStore kv;
   SettingsStore settings(kv);

@@ -2,8 +2,6 @@
 
 #include <glib.h>
 
-#include <regex>
-
 #include "base/spawn.h"
 
 namespace vellisar {
@@ -43,8 +41,12 @@ std::string websiteForLanguage(std::string_view languageCode) {
 }
 
 std::string siteLinkLabel(std::string_view address) {
-  static const std::regex scheme("^https?://");
-  return std::regex_replace(std::string(address), scheme, "");
+  // The pattern ^https?:// by hand: std::regex draws a false warning from g++ 12 under the
+  // sanitizers.
+  for (std::string_view scheme : {"https://", "http://"}) {
+    if (address.starts_with(scheme)) return std::string(address.substr(scheme.size()));
+  }
+  return std::string(address);
 }
 
 void setUrlLauncher(UrlLauncher* launcher) { current() = launcher; }

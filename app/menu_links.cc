@@ -67,9 +67,23 @@ std::string MenuLinks::websiteAddress() const {
   return websiteForLanguage(resolveAppLocale(settings_.language(), preferred).languageCode);
 }
 
+MenuLinks::~MenuLinks() {
+  if (rebuilt_) rebuilt_->removeListener(rebuiltListener_);
+}
+
+void MenuLinks::applyTexts() {
+  website_.setLabel(AppStrings::of(screenContextOf(*this)).menuWebsite());
+}
+
 void MenuLinks::on_realize() {
   Gtk::Box::on_realize();
-  website_.setLabel(AppStrings::of(screenContextOf(*this)).menuWebsite());
+  applyTexts();
+  if (rebuilt_) return;
+  if (AppRoot* root = AppRoot::of(*this)) {
+    rebuilt_ = &root->rebuilt();
+    rebuiltListener_ =
+        rebuilt_->addListener([this] { guardCallback("menu links", [&] { applyTexts(); }); });
+  }
 }
 
 }  // namespace vellisar

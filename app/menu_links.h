@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/settings_store.h"
+#include "base/notifier.h"
 #include "l10n/locale.h"
 
 namespace vellisar {
@@ -35,6 +36,7 @@ class MenuLinks : public Gtk::Box {
 
   explicit MenuLinks(SettingsStore& settings = SettingsStore::instance(),
                      PreferredLocales preferredLocales = platformPreferredLocalesReader());
+  ~MenuLinks() override;
 
   MenuLinkButton& impressum() { return impressum_; }
   MenuLinkButton& website() { return website_; }
@@ -47,8 +49,12 @@ class MenuLinks : public Gtk::Box {
   void on_realize() override;
 
  private:
+  void applyTexts();
+
   SettingsStore& settings_;
   PreferredLocales preferredLocales_;
+  Notifier* rebuilt_ = nullptr;
+  ListenerId rebuiltListener_ = 0;
   MenuLinkButton impressum_;
   Gtk::Label bar_{"|"};
   MenuLinkButton website_;

@@ -133,11 +133,15 @@ class RulesScreen : public Gtk::Box {
  private:
   void refresh();
   void showDocument();
+  void applyTexts();
 
   const AssetStore& assets_;
   SettingsStore& settings_;
   std::unique_ptr<RulesScreenState> state_;
   ListenerId listener_ = 0;
+  // The root's rebuild after a change of language: the texts follow, the rules stay as read.
+  Notifier* rebuilt_ = nullptr;
+  ListenerId rebuiltListener_ = 0;
   Gtk::Box page_{Gtk::ORIENTATION_VERTICAL};
   Gtk::Box bar_{Gtk::ORIENTATION_HORIZONTAL, 8};
   Gtk::Button back_;

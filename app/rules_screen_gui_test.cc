@@ -3,6 +3,7 @@
 
 #include <filesystem>
 
+#include "app/app_root.h"
 #include "app/rules_screen.h"
 #include "app/screen_test_scope.h"
 #include "l10n/app_strings.h"
@@ -125,6 +126,34 @@ TEST_F(RulesScreenTest, ASectionOpensAndClosesInEitherLanguage) {
       delete child;
     }
   }
+}
+
+TEST_F(RulesScreenTest, ALanguageChangeWhileOpenChangesTheTitleButNotTheRules) {
+  const AssetStore assets(VELLISAR_ASSETS_DIR);
+  settings_.setLanguage(AppLanguage::english);
+  RulesScreen* screen = nullptr;
+  AppRootOptions options;
+  options.routes["/"] = [&]() -> std::shared_ptr<Gtk::Widget> {
+    auto page = std::make_shared<RulesScreen>(assets, settings_);
+    screen = page.get();
+    return page;
+  };
+  options.splashIcon = "/nonexistent/icon.png";
+  options.scheduler = &scope_->clock;
+  options.preferredLocales = [] { return std::vector<Locale>{}; };
+  auto* root = Gtk::make_managed<AppRoot>(settings_, std::move(options));
+  scope_->pack_start(*root, Gtk::PACK_EXPAND_WIDGET);
+  mount(*scope_, 480, 760);
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return screen->get_realized(); }));
+  EXPECT_NE(findByText(*screen, "Rules"), nullptr);
+  const auto sections = screen->state().sections();
+
+  settings_.setLanguage(AppLanguage::russian);
+  settle(*scope_);
+  EXPECT_NE(findByText(*screen, "Правила"), nullptr);
+  EXPECT_EQ(screen->state().sections(), sections);
+  EXPECT_NE(findByText(*screen, "The game"), nullptr);
 }
 
 TEST_F(RulesScreenTest, WithoutTheAssetTheScreenSaysTheRulesCouldNotBeLoaded) {
