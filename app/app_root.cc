@@ -25,11 +25,13 @@ AppRoot::AppRoot(SettingsStore& settings, AppRootOptions options)
                                             *options_.frames, options_.releaseFirstFrame);
   pack_start(*splash_, Gtk::PACK_EXPAND_WIDGET);
   splash_->show();
+  back_ = std::make_unique<DesktopBack>(*this, *navigator_, *dialogs_);
   settingsListener_ = settings_.addListener([this] { rebuild(); });
 }
 
 AppRoot::~AppRoot() {
   settings_.removeListener(settingsListener_);
+  back_.reset();
   remove(*splash_);
   splash_.reset();
   dialogs_.reset();

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/app_theme.h"
+#include "app/desktop_back.h"
 #include "app/settings_store.h"
 #include "app/splash_overlay.h"
 #include "base/notifier.h"
@@ -64,6 +65,7 @@ class AppRoot : public AppThemeScope, public ScreenContext {
   std::unique_ptr<Navigator> navigator_;
   std::unique_ptr<DialogLayer> dialogs_;
   std::unique_ptr<SplashOverlay> splash_;
+  std::unique_ptr<DesktopBack> back_;
   ListenerId settingsListener_ = 0;
   Notifier rebuilt_;
   int rebuildCount_ = 0;

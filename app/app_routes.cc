@@ -1,11 +1,13 @@
 #include "app/app_routes.h"
 
 #include <gtkmm/box.h>
-#include <gtkmm/button.h>
 
+#include "app/first_frame.h"
+#include "app/menu_screen.h"
 #include "app/rules_screen.h"
+#include "app/saved_match_store.h"
+#include "app/settings_screen.h"
 #include "app/settings_store.h"
-#include "base/guard.h"
 
 namespace vellisar {
 
@@ -18,39 +20,33 @@ Route::Builder emptyPage(const std::string& routeName) {
   };
 }
 
-namespace {
-
-// The start screen: for now only the way into a game.
-std::shared_ptr<Gtk::Widget> rootPage() {
-  auto page = std::make_shared<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
-  page->set_name("page/");
-  page->get_style_context()->add_class("screen");
-  auto* newGame = Gtk::make_managed<Gtk::Button>("New Game");
-  newGame->set_name("new-game");
-  newGame->set_halign(Gtk::ALIGN_CENTER);
-  newGame->set_valign(Gtk::ALIGN_END);
-  newGame->set_margin_bottom(48);
-  newGame->set_vexpand(true);
-  newGame->signal_clicked().connect([newGame] {
-    guardCallback("new game", [newGame] {
-      if (Navigator* navigator = Navigator::of(*newGame)) (void)navigator->pushNamed("/game");
-    });
-  });
-  page->pack_start(*newGame);
-  page->show_all();
-  return page;
+MenuScreenOptions appMenuOptions(SettingsStore& settings, SavedMatchStore& savedGames) {
+  MenuScreenOptions options;
+  if (UiBinding* binding = uiBinding()) {
+    options.logo = binding->assetsDirectory() / "icon" / "vellisar_splash_icon.png";
+  }
+  options.settingsPage = [&settings, &savedGames](RunningGame running) {
+    return settingsScreenPage(settings, savedGames, running);
+  };
+  return options;
 }
 
-}  // namespace
+Navigator::RouteTable appRoutes(SettingsStore& settings, SavedMatchStore& savedGames) {
+  Navigator::RouteTable routes;
+  routes["/agreements"] = emptyPage("/agreements");
+  routes["/rules"] = [&settings] {
+    return std::make_shared<RulesScreen>(bundleAssets(), settings);
+  };
+  routes["/"] = [&settings, &savedGames] {
+    return std::make_shared<MenuScreen>(settings, savedGames, RunningGame::none,
+                                        appMenuOptions(settings, savedGames));
+  };
+  routes["/options"] = settingsScreenPage(settings, savedGames, RunningGame::none);
+  return routes;
+}
 
 Navigator::RouteTable appRoutes() {
-  Navigator::RouteTable routes;
-  for (const char* name : {"/options", "/agreements"}) routes[name] = emptyPage(name);
-  routes["/rules"] = [] {
-    return std::make_shared<RulesScreen>(bundleAssets(), SettingsStore::instance());
-  };
-  routes["/"] = rootPage;
-  return routes;
+  return appRoutes(SettingsStore::instance(), appSavedMatchStore());
 }
 
 }  // namespace vellisar

@@ -129,6 +129,7 @@ class FakeMatchTable : public MatchTable {
   void refreshSeatPanels() override { steps.push_back("refreshSeatPanels"); }
   void listenToSettings() override { steps.push_back("listenToSettings"); }
   void clearSeatHighlight() override { steps.push_back("clearSeatHighlight"); }
+  void runEnded() override { steps.push_back("runEnded"); }
   HumanSeatQuestions& questions() override { return human; }
   Task<std::unique_ptr<NeuralWorkerClient>> startNeuralWorker() override {
     steps.push_back("startNeuralWorker");

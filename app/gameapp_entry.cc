@@ -1,9 +1,11 @@
 #include <gtkmm.h>
 
+#include "app/about_dialog.h"
 #include "app/app_routes.h"
 #include "app/external_links.h"
 #include "app/host_binding.h"
 #include "app/saved_match_store.h"
+#include "app/settings_screen.h"
 #include "app/settings_store.h"
 #include "app/sound_effects.h"
 #include "app/startup.h"
@@ -21,10 +23,11 @@ vellisar::Navigator::RouteTable allRoutes() {
   Navigator::RouteTable routes = appRoutes();
   routes["/game"] = [] {
     static GlibScheduler scheduler;
-    static KeyValueSavedMatchStore savedGames(SettingsStore::instance().keyValueStore());
-    return std::make_shared<GamePage>(SettingsStore::instance(), savedGames, scheduler, cardArt());
+    return std::make_shared<GamePage>(SettingsStore::instance(), appSavedMatchStore(), scheduler,
+                                      cardArt());
   };
   routes["/multiplayer"] = emptyPage("/multiplayer");
+  settingsOpeners().showAbout = [](Gtk::Widget& context) { (void)showAboutDialog(context); };
   return routes;
 }
 

@@ -37,6 +37,8 @@ class MatchTable {
   // Registers the table's settings listener.
   virtual void listenToSettings() = 0;
   virtual void clearSeatHighlight() = 0;
+  // The match run has ended, after the match-end hook.
+  virtual void runEnded() {}
   // The table's prompts for seat 0.
   virtual HumanSeatQuestions& questions() = 0;
   // Starts the neural worker over the bundle's model assets; null when it cannot start. The

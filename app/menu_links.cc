@@ -46,7 +46,7 @@ MenuLinks::MenuLinks(SettingsStore& settings, PreferredLocales preferredLocales)
       preferredLocales_(std::move(preferredLocales)),
       impressum_("Impressum", [] { (void)openExternalLink(kLegalNoticePage); }),
       website_("Website", [this] { (void)openExternalLink(websiteAddress()); }) {
-  set_name("menu-links");
+  set_name("menu-links-row");
   set_halign(Gtk::ALIGN_CENTER);
   impressum_.set_name("menu-impressum");
   website_.set_name("menu-website");

@@ -12,8 +12,9 @@ namespace vellisar {
 namespace {
 
 const char* const kPanelsCss =
-    ".section-header { font-family: \"Aeromatics\"; color: @gold; font-size: 15px; "
-    "letter-spacing: 1px; }\n"
+    // No letter-spacing: GTK measures a wrapping label without its last spacing, and the
+    // title given exactly that width wraps its last word.
+    ".section-header { font-family: \"Aeromatics\"; color: @gold; font-size: 15px; }\n"
     ".panel { box-shadow: 0 4px 12px rgba(0,0,0,0.35); }\n";
 
 }  // namespace

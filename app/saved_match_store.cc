@@ -1,5 +1,7 @@
 #include "app/saved_match_store.h"
 
+#include "app/settings_store.h"
+
 namespace vellisar {
 namespace {
 
@@ -46,6 +48,11 @@ Task<void> KeyValueSavedMatchStore::issueWhenReady() {
   auto waiting = std::move(waiting_);
   waiting_.clear();
   for (auto& [change, done] : waiting) start(change, done);
+}
+
+KeyValueSavedMatchStore& appSavedMatchStore() {
+  static KeyValueSavedMatchStore store(SettingsStore::instance().keyValueStore());
+  return store;
 }
 
 }  // namespace vellisar

@@ -39,4 +39,8 @@ class KeyValueSavedMatchStore : public SavedMatchStore {
   TaskScope tasks_;
 };
 
+// The application's one saved game, in the settings file of SettingsStore::instance(). One
+// instance, so that its changes reach the file in the order made.
+KeyValueSavedMatchStore& appSavedMatchStore();
+
 }  // namespace vellisar

@@ -117,6 +117,7 @@ Task<void> TableMatch::runMatch() {
     if (stopped_) co_return;
     table_.clearSeatHighlight();
     if (setup_.onMatchEnd) setup_.onMatchEnd();
+    table_.runEnded();
     if (matchEndListener_) matchEndListener_();
   } catch (...) {
     const std::exception_ptr error = std::current_exception();

@@ -100,6 +100,7 @@ class TableMatch : public HumanSeatQuestions {
   SeatPlayer* computerSeat(int seat) { return computers_[seat - 1].get(); }
   NeuralWorkerClient* neuralClient() { return neuralClient_.get(); }
   MatchRunner* runner() { return runner_.get(); }
+  const MatchRunner* runner() const { return runner_.get(); }
   const ReplayCursor* replayCursor() const { return cursor_.get(); }
   const std::optional<MatchResult>& matchResult() const { return result_; }
 

@@ -53,6 +53,9 @@ class TableScreenState {
   void undo();
   // Deletes the saved game and drops the game; the next build makes one with a new seed.
   void startNewMatch();
+  // Stops the game and forgets it, leaving the saved game alone: a gameplay change that ends
+  // the game drops it before it deletes the saved game.
+  void dropGame();
   // Restarts the current deal from its start with `seat` holding a strong hand and no decisions
   // to replay; nothing before the first deal has started.
   void riggedRedeal(int seat);
@@ -67,8 +70,6 @@ class TableScreenState {
   static int64_t wallClockMillis();
 
  private:
-  void dropGame();
-
   SettingsStore& settings_;
   SavedMatchStore& savedGames_;
   Scheduler& scheduler_;

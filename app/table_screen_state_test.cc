@@ -247,7 +247,10 @@ TEST(TableScreenStateTest, AWonMatchDeletesTheSavedGame) {
   EXPECT_TRUE(result->winnerSeat.has_value());
   EXPECT_EQ(f.saved.changes.back(), "remove");
   EXPECT_FALSE(f.saved.text.has_value());
-  EXPECT_EQ(f.game().table.steps.back(), "clearSeatHighlight");
+  // The table hears of the end of the run last.
+  const auto& steps = f.game().table.steps;
+  EXPECT_EQ(std::vector<std::string>(steps.end() - 2, steps.end()),
+            (std::vector<std::string>{"clearSeatHighlight", "runEnded"}));
 }
 
 TEST(TableScreenStateTest, ANewMatchDeletesTheSavedGameBeforeItsFirstSaveAndDropsPendingTimers) {

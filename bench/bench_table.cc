@@ -3,10 +3,15 @@
 #include <benchmark/benchmark.h>
 #include <cairo.h>
 
+#include <chrono>
+#include <functional>
+
 #include "app/settings_store.h"
 #include "engine2d/game.h"
 #include "engine2d/headless_host.h"
 #include "table/felt.h"
+#include "table/panel_placement.h"
+#include "table/table_game.h"
 #include "table/table_view.h"
 #include "table/test_art.h"
 #include "testing/card_text.h"
@@ -153,6 +158,143 @@ void BM_RelayoutLongNames(benchmark::State& state) {
   for (auto _ : state) t.game->view().relayout();
 }
 BENCHMARK(BM_RelayoutLongNames)->Unit(benchmark::kMicrosecond);
+
+// One rebuild of a prompt's free placement with every obstacle a table gives, on a 449-high
+// window: the bubbles of the three seats, the banner and the opponents' name lines, then seat
+// 0's name line and the opponents' boxes. The banner is in the way at every width, so the
+// first try measures the panel three times (full, narrow, full again) and the box then drops
+// both groups. The limit is three measurements per try.
+void BM_PanelLayerRebuild(benchmark::State& state) {
+  PanelPlacement config;
+  config.handTop = 300;
+  config.bottomLimit = 408.5;
+  config.margin = 8;
+  config.baseObstacles = {Rect{330, 60, 90, 36},   Rect{860, 60, 90, 36},  Rect{600, 260, 80, 36},
+                          Rect{440, 100, 400, 40}, Rect{260, 40, 120, 18}, Rect{900, 40, 120, 18}};
+  config.obstacleGroups = {{Rect{560, 420, 160, 18}},
+                           {Rect{254, 0, 180, 60}, Rect{846, 0, 180, 60}}};
+  int64_t measured = 0;
+  int64_t tries = 0;
+  int64_t rebuilds = 0;
+  // A panel of 420 whose text wraps when it is narrower.
+  const PanelPlacementBox::Measure measure = [&measured](double limit) {
+    ++measured;
+    const double w = std::min(436.0, limit);
+    return Vec2{w, 280 + 40000 / std::max(w, 1.0)};
+  };
+  for (auto _ : state) {
+    PanelPlacementBox box(config, [](std::function<void()>) {});
+    box.performLayout({1280, 449}, measure);
+    benchmark::DoNotOptimize(box.childOffset());
+    tries += box.lastTries();
+    ++rebuilds;
+  }
+  const double n = static_cast<double>(rebuilds);
+  state.counters["measures_per_rebuild"] = static_cast<double>(measured) / n;
+  state.counters["tries_per_rebuild"] = static_cast<double>(tries) / n;
+  state.counters["measure_limit_per_rebuild"] = 3 * static_cast<double>(tries) / n;
+}
+BENCHMARK(BM_PanelLayerRebuild)->Unit(benchmark::kMicrosecond);
+
+// A resumed deal on the real table game: the deal-start snapshot of a match and the first 20
+// decisions of that deal, replayed in fast-forward until the player is asked live. Reports the
+// wall time from mounting to that ask, the frames drawn meanwhile and the table's own (virtual)
+// time, which includes the opponents' paced turns after the replay.
+struct StoredDeal {
+  MatchSnapshot snapshot;
+  std::vector<Decision> decisions;
+};
+
+// The player's live asks: a card to play or give, or a question prompt.
+bool asksLive(TableGame& g) {
+  if (g.hasPendingPlay() || g.hasPendingChoice()) return true;
+  Prompt* p = g.prompts().currentPrompt().get();
+  if (!p || p->answered()) return false;
+  return dynamic_cast<BidPrompt*>(p) || dynamic_cast<PlayOrGiveUpPrompt*>(p) ||
+         dynamic_cast<HiddenGamePrompt*>(p) || dynamic_cast<UnhidePrompt*>(p) ||
+         dynamic_cast<ClaimPrompt*>(p) || dynamic_cast<ContractPrompt*>(p) ||
+         dynamic_cast<UndoPrompt*>(p);
+}
+
+// A frame when the game wants one (drawn into a 1280 x 720 picture), else only time moves on.
+void tick(HeadlessHost& host) {
+  if (host.frameRequested()) {
+    host.runFrame();
+  } else {
+    host.scheduler().advance(HeadlessHost::kFrame);
+  }
+}
+
+CardArtStore& benchArt() {
+  static testing::TestArt art(englishLocale(), 1);
+  return art.loaded();
+}
+
+const StoredDeal& storedDeal() {
+  static const StoredDeal deal = [] {
+    AppStrings::load(englishLocale());
+    testing::MemoryKeyValueStore memory;
+    SettingsStore settings(memory);
+    settings.setAnimationSpeed(AnimationSpeed::instant);
+    HeadlessHost host(1280, 720);
+    GameLog log;
+    StoredDeal found;
+    bool done = false;
+    TableMatchSetup setup{.seed = 11};
+    setup.onSnapshot = [&](const MatchSnapshot& s) { found.snapshot = s; };
+    setup.onDecision = [&](const DecisionLog& l) {
+      if (!done && l.size() >= 20) {
+        found.decisions = l.entries();
+        found.decisions.resize(20);
+        done = true;
+      }
+    };
+    auto& game = host.mount<TableGame>(settings, host.scheduler(), benchArt(), std::move(setup),
+                                       std::array<std::string, 3>{"You", "Anna", "Boris"}, log);
+    for (int i = 0; i < 200000 && !done; ++i) {
+      tick(host);
+      game.answerPendingAutomatically();
+    }
+    host.detach();
+    if (!done) throw std::runtime_error("no deal reached 20 decisions");
+    return found;
+  }();
+  return deal;
+}
+
+void BM_ResumedDealToFirstLiveAsk(benchmark::State& state) {
+  const StoredDeal& stored = storedDeal();
+  double frames = 0;
+  double virtualMs = 0;
+  for (auto _ : state) {
+    testing::MemoryKeyValueStore memory;
+    SettingsStore settings(memory);
+    settings.setAnimationSpeed(AnimationSpeed::normal);
+    HeadlessHost host(1280, 720);
+    GameLog log;
+    TableMatchSetup setup{
+        .seed = 11, .restoreSnapshot = stored.snapshot, .storedDecisions = stored.decisions};
+    auto& game = host.mount<TableGame>(settings, host.scheduler(), benchArt(), std::move(setup),
+                                       std::array<std::string, 3>{"You", "Anna", "Boris"}, log);
+    const auto start = host.scheduler().now();
+    int i = 0;
+    for (; i < 100000 && !(asksLive(game) && !game.match().resumeCover().value()); ++i) tick(host);
+    if (i == 100000) {
+      state.SkipWithError("the resumed deal never asked the player");
+      break;
+    }
+    if (game.match().initDecisionLog().size() < stored.decisions.size()) {
+      state.SkipWithError("the stored decisions were not replayed");
+      break;
+    }
+    frames += host.frameCount();
+    virtualMs += std::chrono::duration<double, std::milli>(host.scheduler().now() - start).count();
+    host.detach();
+  }
+  state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
+  state.counters["table_ms"] = benchmark::Counter(virtualMs, benchmark::Counter::kAvgIterations);
+}
+BENCHMARK(BM_ResumedDealToFirstLiveAsk)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace vellisar

@@ -28,10 +28,10 @@ class TableGameCheats : public CheatsTarget {
     if (game_.presenter() != nullptr) game_.presenter()->setSeatScore(seat, value);
   }
   void refreshSeatPanels() override { game_.refreshSeatPanels(); }
-  void startFastForward() override { game_.match().setFastForward(true); }
+  void startFastForward() override { game_.startFastForward(); }
   bool answerPendingAutomatically() override { return game_.answerPendingAutomatically(); }
   void setAfterRoundHook(std::function<void()> hook) override {
-    game_.match().setDealStartHook(std::move(hook));
+    game_.setAfterRoundHook(std::move(hook));
   }
   CheatsController*& cheatsSlot() override { return game_.cheats; }
 

@@ -1,129 +1,81 @@
 #include "table/game_page.h"
 
 #include <glibmm/main.h>
-#include <gtkmm/button.h>
-#include <gtkmm/spinbutton.h>
-
-#include <string>
 
 #include "base/guard.h"
+#include "table/prompt_overlay_inputs.h"
+#include "table/prompt_panels.h"
 #include "table/seat_names.h"
+#include "toolkit/navigator.h"
 
 namespace vellisar {
-namespace {
-
-Gtk::Button& addButton(Gtk::Box& bar, const std::string& label, std::function<void()> action) {
-  auto* button = Gtk::make_managed<Gtk::Button>(label);
-  // One answer per prompt: the bar goes dead until the next prompt rebuilds it.
-  button->signal_clicked().connect([&bar, action = std::move(action)] {
-    bar.set_sensitive(false);
-    guardCallback("prompt answer", action);
-  });
-  bar.pack_start(*button, Gtk::PACK_SHRINK);
-  return *button;
-}
-
-// A stepper from `low` to `high` and an OK that answers with its value.
-void addValue(Gtk::Box& bar, Points low, Points high, std::function<void(Points)> answer) {
-  auto* spin = Gtk::make_managed<Gtk::SpinButton>();
-  spin->set_range(low, high);
-  spin->set_increments(5, 10);
-  spin->set_value(low);
-  bar.pack_start(*spin, Gtk::PACK_SHRINK);
-  addButton(bar, "OK", [spin, answer = std::move(answer)] {
-    answer(static_cast<Points>(spin->get_value_as_int()));
-  });
-}
-
-}  // namespace
 
 GamePage::GamePage(SettingsStore& settings, SavedMatchStore& savedGames, Scheduler& scheduler,
-                   CardArtStore& art)
-    : state_(settings, savedGames, scheduler, std::nullopt,
-             [&settings, &scheduler, &art](TableMatchSetup setup) {
-               auto names = seatNamesForSeed(setup.seed, settings);
-               return std::make_unique<TableGame>(settings, scheduler, art, std::move(setup),
-                                                  names);
-             }),
-      promptBar_(Gtk::ORIENTATION_HORIZONTAL, 8) {
+                   CardArtStore& art, TableScreenState::Clock clock)
+    : state_(
+          settings, savedGames, scheduler, std::nullopt,
+          [&settings, &scheduler, &art](TableMatchSetup setup) {
+            auto names = seatNamesForSeed(setup.seed, settings);
+            return std::make_unique<TableGame>(settings, scheduler, art, std::move(setup), names);
+          },
+          std::move(clock)),
+      scheduler_(scheduler) {
   set_name("page/game");
   get_style_context()->add_class("screen");
-  game_ = &dynamic_cast<TableGame&>(state_.ensureGame());
-  // The state owns the game; the view only borrows it and goes first.
-  view_ =
-      std::make_unique<GameView>(std::shared_ptr<Game>(std::shared_ptr<Game>(), game_), scheduler);
-  add(*view_);
-  promptBar_.set_name("prompt-bar");
-  promptBar_.set_halign(Gtk::ALIGN_CENTER);
-  promptBar_.set_valign(Gtk::ALIGN_END);
-  // Above the hand, and the player's own bubble above it.
-  promptBar_.set_margin_bottom(240);
-  add_overlay(promptBar_);
-  overlaysListener_ = game_->overlays().addListener([this] { promptChanged(); });
+  buildTable();
   show_all();
 }
 
 GamePage::~GamePage() {
-  rebuild_.disconnect();
-  if (overlaysListener_) game_->overlays().removeListener(*overlaysListener_);
-  // A non-managed child leaves its parent as it goes.
-  view_.reset();
+  again_.disconnect();
+  dropTable();
 }
 
-void GamePage::promptChanged() {
-  // An answer's click may end its own prompt: the buttons change once the click is over.
-  if (rebuild_.connected()) return;
-  rebuild_ = Glib::signal_idle().connect([this] {
-    guardCallback("prompt bar", [this] {
-      const auto& current = game_->prompts().currentPrompt();
-      const bool open =
-          game_->overlays().isActive(TablePrompts::kOverlay) && current && !current->answered();
-      showPrompt(open ? current : nullptr);
+void GamePage::dropTable() {
+  // Non-managed children leave their parent as they go; the overlay first, it reads the game.
+  overlay_.reset();
+  view_.reset();
+  game_ = nullptr;
+}
+
+void GamePage::buildTable() {
+  game_ = &dynamic_cast<TableGame&>(state_.ensureGame());
+  // The state owns the game; the view only borrows it.
+  view_ =
+      std::make_unique<GameView>(std::shared_ptr<Game>(std::shared_ptr<Game>(), game_), scheduler_);
+  add(*view_);
+  view_->show();
+
+  PromptOverlayInputs inputs = promptOverlayInputs(*game_);
+  inputs.onMainMenu = [this] {
+    if (Navigator* navigator = Navigator::of(*this)) navigator->removePageOf(*this);
+  };
+  inputs.onPlayAgain = [this] { playAgain(); };
+  auto panels = [this](const PromptPanelRequest& request) {
+    PromptPanelContext context;
+    context.scheduler = &scheduler_;
+    context.seatNames = *request.seatNames;
+    context.agreements = game_->match().setup().rules;
+    context.onMainMenu = request.onMainMenu;
+    context.onPlayAgain = request.onPlayAgain;
+    context.shortScreen = request.shortScreen;
+    return makePromptPanel(request.prompt, context);
+  };
+  overlay_ = std::make_unique<PromptOverlay>(std::move(inputs), panels);
+  add_overlay(*overlay_);
+}
+
+void GamePage::playAgain() {
+  // Called from the game-over panel's own click: the table goes once that click is over.
+  if (again_.connected()) return;
+  again_ = Glib::signal_idle().connect([this] {
+    guardCallback("play again", [this] {
+      dropTable();
+      state_.startNewMatch();
+      buildTable();
     });
     return false;
   });
-}
-
-void GamePage::showPrompt(const std::shared_ptr<Prompt>& prompt) {
-  if (prompt == shown_) return;
-  shown_ = prompt;
-  for (Gtk::Widget* child : promptBar_.get_children()) {
-    promptBar_.remove(*child);
-    delete child;
-  }
-  promptBar_.set_sensitive(true);
-  if (!prompt) return;
-  Gtk::Box& bar = promptBar_;
-  if (auto* p = dynamic_cast<BidPrompt*>(prompt.get())) {
-    if (p->maximum >= p->minimum)
-      addValue(bar, p->minimum, p->maximum, [p](Points n) { p->bid(n); });
-    if (!p->mustOpen) addButton(bar, "Pass", [p] { p->pass(); });
-  } else if (auto* p = dynamic_cast<ContractPrompt*>(prompt.get())) {
-    addButton(bar, "Keep " + std::to_string(p->contract), [p] { p->keepContract(); });
-    if (p->maximum > p->floor)
-      addValue(bar, p->floor, p->maximum, [p](Points n) { p->raiseTo(n); });
-    if (p->canGiveUp) addButton(bar, "Give up", [p] { p->giveUp(); });
-  } else if (auto* p = dynamic_cast<UndoPrompt*>(prompt.get())) {
-    addButton(bar, "Keep", [p] { p->accept(); });
-    addButton(bar, "Undo", [p] { p->undo(); });
-  } else if (auto* p = dynamic_cast<PlayOrGiveUpPrompt*>(prompt.get())) {
-    addButton(bar, "Play", [p] { p->play(); });
-    addButton(bar, "Give up", [p] { p->giveUp(); });
-  } else if (auto* p = dynamic_cast<ClaimPrompt*>(prompt.get())) {
-    addButton(bar, "Take all", [p] { p->takeAll(); });
-    addButton(bar, "Play on", [p] { p->playOn(); });
-  } else if (auto* p = dynamic_cast<UnhidePrompt*>(prompt.get())) {
-    addButton(bar, "Stay dark", [p] { p->stayDark(); });
-    addButton(bar, "Back out", [p] { p->backOut(); });
-  } else if (auto* p = dynamic_cast<HiddenGamePrompt*>(prompt.get())) {
-    addButton(bar, "Play dark", [p] { p->playDark(); });
-    addButton(bar, "Decline", [p] { p->decline(); });
-  } else if (auto* p = dynamic_cast<AcknowledgePrompt*>(prompt.get())) {
-    addButton(bar, "Continue", [p] { p->acknowledge(); });
-  } else {
-    addButton(bar, "OK", [p = prompt.get()] { p->answerAutomatically(); });
-  }
-  promptBar_.show_all();
 }
 
 }  // namespace vellisar

@@ -1,74 +1,97 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
-#include <cstdlib>
-#include <functional>
-#include <string>
-
+#include "app/app_theme.h"
+#include "l10n/screen_context.h"
 #include "table/game_page.h"
+#include "table/prompt_widgets.h"
 #include "table/table_view_fixture.h"
 #include "testing/fake_saved_match_store.h"
+#include "testing/gui_harness.h"
 
 namespace vellisar {
 namespace {
 
-bool spinUntil(int ms, const std::function<bool()>& done) {
-  const gint64 end = g_get_monotonic_time() + ms * 1000;
-  while (g_get_monotonic_time() < end && !done()) g_main_context_iteration(nullptr, FALSE);
-  return done();
+using std::chrono::milliseconds;
+
+// The first action button of the panel on screen, once its guard is over.
+PromptAction* firstAction(PromptOverlay& overlay) {
+  if (!overlay.panel()) return nullptr;
+  auto found = testing::findAllVisible(*overlay.panel(), [](Gtk::Widget& w) {
+    return dynamic_cast<PromptAction*>(&w) != nullptr && w.is_sensitive();
+  });
+  return found.empty() ? nullptr : dynamic_cast<PromptAction*>(found.front());
 }
 
-Gtk::Button* firstButton(Gtk::Box& bar) {
-  for (Gtk::Widget* child : bar.get_children())
-    if (auto* button = dynamic_cast<Gtk::Button*>(child)) return button;
-  return nullptr;
+// Where a widget of the panel is drawn, in the overlay's coordinates.
+testing::Point drawnCentre(PromptOverlay& overlay, Gtk::Widget& widget) {
+  int x = 0;
+  int y = 0;
+  widget.translate_coordinates(*overlay.panel(), 0, 0, x, y);
+  const Rect rect = *overlay.panelRect();
+  const double s = overlay.panelScale();
+  return {rect.x + (x + widget.get_allocated_width() / 2.0) * s,
+          rect.y + (y + widget.get_allocated_height() / 2.0) * s};
 }
 
-void saveScreenshot(Gtk::Window& window, const std::string& name) {
-  const char* dir = std::getenv("VELLISAR_SCREENSHOTS");
-  if (!dir) return;
-  auto pixbuf =
-      Gdk::Pixbuf::create(window.get_window(), 0, 0, window.get_width(), window.get_height());
-  if (pixbuf) pixbuf->save(std::string(dir) + "/" + name, "png");
-}
+// What the application root gives every page: the theme and the language.
+class PageScope : public AppThemeScope, public ScreenContext {
+ public:
+  Locale locale() const override { return englishLocale(); }
+};
 
-// A real match on the page: the table deals and the player gets asked, by a prompt button or
-// by a card to play; a click on an answer ends its prompt.
-TEST(GamePageGuiTest, RealMatchAsksThePlayer) {
-  ASSERT_TRUE(gtk_init_check(nullptr, nullptr));
-  Gtk::Main::init_gtkmm_internals();
-  AppStrings::load(englishLocale());
+class GamePageGuiTest : public testing::GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    AppStrings::load(englishLocale());
+    settings.setAnimationSpeed(AnimationSpeed::fast);
+    settings.setConfirmSteps(true);
+  }
+  // The page goes before the settings and the scheduler its table uses.
+  void TearDown() override {
+    window().remove();
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    GuiTest::TearDown();
+  }
+
   testing::MemoryKeyValueStore memory;
-  SettingsStore settings(memory);
-  settings.setAnimationSpeed(AnimationSpeed::fast);
-  settings.setConfirmSteps(true);
+  SettingsStore settings{memory};
   testing::FakeSavedMatchStore savedGames;
   GlibScheduler scheduler;
+};
 
-  Gtk::Window window;
-  window.set_default_size(1280, 720);
+// A real match on the page: the table deals and the player gets asked, by a panel or by a card
+// to play; a click where the panel's answer is drawn ends its prompt.
+TEST_F(GamePageGuiTest, RealMatchAsksThePlayer) {
+  auto* scope = Gtk::make_managed<PageScope>();
   auto* page = Gtk::make_managed<GamePage>(settings, savedGames, scheduler, testing::tableArt());
-  window.add(*page);
-  window.show_all();
+  scope->pack_start(*page, Gtk::PACK_EXPAND_WIDGET);
+  mount(*scope, 1280, 720);
 
   TableGame& game = page->game();
+  PromptOverlay& overlay = page->promptOverlay();
   auto asked = [&] {
-    return firstButton(page->promptBar()) || game.hasPendingPlay() || game.hasPendingChoice();
+    return overlay.panelRect().has_value() || game.hasPendingPlay() || game.hasPendingChoice();
   };
-  ASSERT_TRUE(spinUntil(30000, asked));
+  ASSERT_TRUE(testing::pumpUntil(asked, milliseconds(30000)));
   EXPECT_GT(page->gameView().framesDrawn(), 0);
-  saveScreenshot(window, "game-page-first-ask-1280x720.png");
 
-  if (Gtk::Button* answer = firstButton(page->promptBar())) {
-    const auto prompt = game.prompts().currentPrompt();
+  if (overlay.panelRect()) {
+    const auto prompt = overlay.shownPrompt();
     ASSERT_NE(prompt, nullptr);
-    answer->clicked();
-    EXPECT_TRUE(prompt->answered());
-    // The bar leaves the answered prompt once the click is over.
-    EXPECT_FALSE(page->promptBar().get_sensitive());
-    EXPECT_TRUE(spinUntil(5000, [&] {
-      return game.prompts().currentPrompt() != prompt && page->promptBar().get_sensitive();
-    }));
+    // The answer's guard runs for its first half second.
+    testing::pumpFor(milliseconds(700));
+    testing::settle(*scope);
+    testing::Snapshot::ofScreen(window()).writePngIfAsked("game-page-first-ask-1280x720");
+    PromptAction* answer = firstAction(overlay);
+    ASSERT_NE(answer, nullptr);
+    ASSERT_TRUE(testing::hasXTest());
+    testing::realClick(overlay, drawnCentre(overlay, *answer));
+    EXPECT_TRUE(testing::pumpUntil([&] { return prompt->answered(); }));
+    // The overlay leaves the answered prompt once the click is over.
+    EXPECT_TRUE(testing::pumpUntil([&] { return overlay.shownPrompt() != prompt; }));
   }
 }
 

@@ -259,6 +259,27 @@ TEST_F(PromptPanelsTest, StepperButtonsFollowTheBounds) {
   EXPECT_EQ(textOf("stepper/value"), "155");
 }
 
+TEST_F(PromptPanelsTest, TheStepperRowShrinksToANarrowWidth) {
+  Observable<Points> value(120);
+  auto* holder = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+  auto* stepper = Gtk::make_managed<BidStepper>(scope_->clock, 100, 160, value);
+  stepper->set_halign(Gtk::ALIGN_FILL);
+  holder->pack_start(*stepper, Gtk::PACK_SHRINK);
+  scope_->pack_start(*holder, Gtk::PACK_EXPAND_WIDGET);
+  mount(*scope_, 160, 80);
+  const auto last = boundsInWindow(byName("stepper/»"));
+  const auto first = boundsInWindow(byName("stepper/«"));
+  EXPECT_GE(first.get_x(), 0);
+  EXPECT_LE(last.get_x() + last.get_width(), 160);
+  EXPECT_LT(last.get_width(), 30);
+  tap(byName("stepper/»"));
+  EXPECT_EQ(value.value(), 160);
+  settle(*scope_);
+  vellisar::testing::Snapshot::of(*scope_).writePngIfAsked("stepper-narrow");
+  window().remove();
+  scope_->remove(*holder);
+}
+
 // The hold comes from the toolkit's long press; its repeat runs on the panel's clock.
 TEST_F(PromptPanelsTest, HoldingPlusRepeatsUntilReleased) {
   auto prompt = std::make_shared<BidPrompt>(false, false, 100, 135, 0);
@@ -316,6 +337,27 @@ TEST_F(PromptPanelsTest, GameOverStandingsAndActions) {
 
 namespace vellisar {
 namespace {
+
+// The longer Russian texts at the same widths, for a look.
+TEST_F(PromptPanelsTest, RussianTextsAtTheSameWidths) {
+  AppStrings::load(russianLocale());
+  struct Case {
+    std::string shot;
+    std::shared_ptr<Prompt> prompt;
+    int width;
+  };
+  const Case cases[] = {
+      {"panel-bid-ru", std::make_shared<BidPrompt>(false, false, 125, 185, 120), 300},
+      {"panel-play-or-give-up-ru", std::make_shared<PlayOrGiveUpPrompt>(140, 70, 140), 340},
+      {"panel-round-over-ru", std::make_shared<RoundOverPrompt>(madeDeal()), 340},
+  };
+  for (const Case& c : cases) {
+    Gtk::Widget& panel = show(c.prompt, c.width + 80, 460, context());
+    EXPECT_EQ(panel.get_allocated_width(), c.width) << c.shot;
+    vellisar::testing::Snapshot::of(*scope_).writePngIfAsked(c.shot);
+  }
+  AppStrings::load(englishLocale());
+}
 
 TEST_F(PromptPanelsTest, TheMoreBelowHintFollowsTheRoomLeftBelow) {
   PromptPanelContext c = context();

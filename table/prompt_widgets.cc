@@ -359,9 +359,11 @@ BidStepper::BidStepper(Scheduler& scheduler, Points minimum, Points maximum,
   value_.set_size_request(84, -1);
   value_.get_style_context()->add_class("stepper-value");
   pack_start(first_, Gtk::PACK_SHRINK);
-  pack_start(down_, Gtk::PACK_SHRINK, 4);
+  down_.set_margin_start(4);
+  up_.set_margin_end(4);
+  pack_start(down_, Gtk::PACK_SHRINK);
   pack_start(value_, Gtk::PACK_SHRINK);
-  pack_start(up_, Gtk::PACK_SHRINK, 4);
+  pack_start(up_, Gtk::PACK_SHRINK);
   pack_start(last_, Gtk::PACK_SHRINK);
   listener_ = observed_.addListener([this] {
     state_.show(observed_.value());
@@ -372,6 +374,30 @@ BidStepper::BidStepper(Scheduler& scheduler, Points minimum, Points maximum,
 }
 
 BidStepper::~BidStepper() { observed_.removeListener(listener_); }
+
+void BidStepper::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  Gtk::Box::get_preferred_width_vfunc(minimum, natural);
+  minimum = natural / 2;
+}
+
+void BidStepper::on_size_allocate(Gtk::Allocation& allocation) {
+  Gtk::Box::on_size_allocate(allocation);
+  int minimum = 0, natural = 0;
+  Gtk::Box::get_preferred_width_vfunc(minimum, natural);
+  if (allocation.get_width() >= natural || natural <= 0) return;
+  // Every part and gap narrower by the same factor; the buttons draw at the side they get.
+  const double factor = static_cast<double>(allocation.get_width()) / natural;
+  double x = allocation.get_x();
+  for (Gtk::Widget* child : get_children()) {
+    int childMin = 0, childNat = 0;
+    child->get_preferred_width(childMin, childNat);
+    const int w = static_cast<int>(std::floor(childNat * factor));
+    Gtk::Allocation part(static_cast<int>(std::lround(x)), allocation.get_y(), w,
+                         allocation.get_height());
+    child->size_allocate(part);
+    x += childNat * factor;
+  }
+}
 
 void BidStepper::refresh() {
   value_.set_text(std::to_string(state_.current()));

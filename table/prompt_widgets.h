@@ -129,6 +129,11 @@ class BidStepper : public Gtk::Box {
   Gtk::Label& valueLabel() { return value_; }
   std::vector<BidStepperButton*> buttons() { return {&first_, &down_, &up_, &last_}; }
 
+ protected:
+  // The row shrinks, never grows, to the width it gets.
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  void on_size_allocate(Gtk::Allocation& allocation) override;
+
  private:
   void refresh();
 

@@ -245,4 +245,10 @@ Rect SeatPanel::frameRect() const {
   return {p.x, p.y, s.x, s.y};
 }
 
+Rect SeatPanel::nameLineRect() const {
+  const Vec2 p = position() + nameLabel_->position();
+  const Vec2 name = nameLabel_->measuredSize();
+  return {p.x, p.y, name.x + scoreText_->measuredSize().x, name.y};
+}
+
 }  // namespace vellisar

@@ -57,6 +57,9 @@ class SeatPanel : public Component {
   bool highlighted() const { return highlighted_; }
   // The highlight frame in the parent's coordinates: what others avoid.
   Rect frameRect() const;
+  // The name label and the score beside it, in the parent's coordinates: what a prompt panel
+  // leaves visible.
+  Rect nameLineRect() const;
 
  private:
   struct Icon {

@@ -7,6 +7,10 @@
 #include "base/debug_log.h"
 #include "game/auction.h"
 #include "game/deal_scorer.h"
+#include "platform/asset_store.h"
+#include "players/neural_worker.h"
+#include "table/cheats_controller.h"
+#include "table/seat_figures.h"
 #include "table/seat_names.h"
 #include "table/table_texts.h"
 
@@ -18,14 +22,22 @@ namespace {
 constexpr Millis kAutoPassAfter{1800};
 constexpr Millis kAutoAcceptGiftsAfter{1750};
 
-// Lies over the table and takes the taps that land on a card the player may pick now.
+// Lies over the table and hands every tap and drag to the card input: the hand's own hit
+// test decides what a touch means, so a press that began before an ask still counts.
 class CardTapLayer : public Component {
  public:
   explicit CardTapLayer(TableGame& game) : game_(game) {}
   bool onTapDown(const PointerEvent& e) override {
-    return game_.cardAt(e.canvasPosition).has_value();
+    game_.onCardTapDown(e.canvasPosition);
+    return true;
   }
-  void onTapUp(const PointerEvent& e) override { game_.tapUpAt(e.canvasPosition); }
+  void onTapUp(const PointerEvent& e) override { game_.onCardTapUp(e.canvasPosition); }
+  void onTapCancel(const PointerEvent&) override { game_.onCardTapCancel(); }
+  // The tap down has raised the card already.
+  bool onDragStart(const PointerEvent&) override { return true; }
+  void onDragUpdate(const PointerEvent& e) override { game_.onCardDragUpdate(e.canvasPosition); }
+  void onDragEnd(const PointerEvent&) override { game_.commitRaisedCard(); }
+  void onDragCancel(const PointerEvent&) override { game_.commitRaisedCard(); }
 
  private:
   TableGame& game_;
@@ -78,6 +90,7 @@ void TableGame::onGameResize(Vec2 size) {
   if (!view_) return;
   view_->setSize(size);
   view_->relayout();
+  addFrameTick();
 }
 
 void TableGame::onRemove() { dispose(); }
@@ -139,6 +152,17 @@ Task<void> TableGame::buildView() {
   view_->relayout();
 }
 
+Task<std::unique_ptr<NeuralWorkerClient>> TableGame::startNeuralWorker() {
+  // The loader runs only while the worker starts; the art's asset cache outlives that.
+  std::shared_ptr<AssetCache> assets = art_.sources().assets;
+  ModelAssetLoader loader = [assets](const std::string& path) {
+    return loadModelAsset(assets->store(), path);
+  };
+  std::unique_ptr<NeuralWorkerClient> client =
+      co_await vellisar::startNeuralWorker(scheduler_, std::move(loader));
+  co_return client;
+}
+
 void TableGame::resetGameLog(std::optional<int64_t> matchKey, int dealCounterBase, bool forced) {
   log_.reset(matchKey ? GameLog::keyForSeed(*matchKey) : GameLog::uniqueKey(), dealCounterBase,
              forced);
@@ -156,28 +180,63 @@ void TableGame::setPresenterFastForward(bool on) {
 
 void TableGame::applySeatNames() {
   if (!view_) return;
-  for (int seat = 0; seat < 3; ++seat) {
-    const bool hidden = seat == 0 && !settings_.showYouOnTable();
-    view_->setSeatName(seat, hidden ? std::string() : seatNames_[static_cast<size_t>(seat)]);
+  for (int seat = 0; seat < 3; ++seat) view_->setSeatName(seat, tableSeatLabel(seat));
+}
+
+std::string TableGame::tableSeatLabel(int seat) const {
+  if (seat == 0 && !settings_.showYouOnTable()) return {};
+  return seatNames_[static_cast<size_t>(seat)];
+}
+
+void TableGame::copySeatNames() {
+  if (!seatNamesSource_) return;
+  if (auto names = seatNamesSource_()) {
+    for (size_t i = 0; i < std::min<size_t>(3, names->size()); ++i) seatNames_[i] = (*names)[i];
   }
 }
 
 void TableGame::refreshSeatPanels() {
   if (!view_ || !presenter_) return;
-  for (int seat = 0; seat < 3; ++seat) {
-    const auto i = static_cast<size_t>(seat);
-    SeatFigures figures;
-    figures.score = presenter_->runningScores()[i];
-    figures.dealPoints = presenter_->dealScores()[i];
-    figures.golden = presenter_->goldenDeal();
-    if (presenter_->trumpSeat() == seat) figures.trump = presenter_->trumpSuit();
-    view_->updateSeatPanel(seat, figures);
+  const std::vector<HandRecord> history = handHistory();
+  PresenterFigures shown;
+  shown.runningScores.assign(presenter_->runningScores().begin(),
+                             presenter_->runningScores().end());
+  shown.dealScores.assign(presenter_->dealScores().begin(), presenter_->dealScores().end());
+  shown.goldenDeal = presenter_->goldenDeal();
+  shown.trumpSuit = presenter_->trumpSuit();
+  shown.trumpSeat = presenter_->trumpSeat();
+  std::optional<RunnerBoltCounters> counters;
+  if (const MatchRunner* runner = match_.runner()) {
+    const MatchState& state = runner->state();
+    counters = RunnerBoltCounters{{state.boltCounts.begin(), state.boltCounts.end()},
+                                  {state.boltsInARow.begin(), state.boltsInARow.end()}};
   }
+  std::array<SeatFigureOverrides, 3> overrides{};
+  if (cheats != nullptr) {
+    for (size_t seat = 0; seat < 3; ++seat) {
+      overrides[seat] = {cheats->boltOverrides()[seat], cheats->passOverrides()[seat],
+                         cheats->barrelTryOverrides()[seat]};
+    }
+  }
+  const auto figures =
+      computeSeatFigures(history, match_.setup().rules, shown, counters, overrides);
+  for (int seat = 0; seat < 3; ++seat)
+    view_->updateSeatPanel(seat, figures[static_cast<size_t>(seat)]);
+  if (onChanged_) onChanged_();
+}
+
+std::vector<HandRecord> TableGame::handHistory() const {
+  if (const MatchRunner* runner = match_.runner()) return runner->history();
+  return {};
 }
 
 void TableGame::listenToSettings() {
   if (settingsListener_ || disposed_) return;
   settingsListener_ = settings_.addListener([this] { tasks().spawn(onSettingsChanged()); });
+}
+
+void TableGame::runEnded() {
+  if (onChanged_) onChanged_();
 }
 
 void TableGame::clearSeatHighlight() {
@@ -204,11 +263,7 @@ Task<void> TableGame::settingsPass() {
     loadedLocale_ = locale;
     AppStrings::load(locale);
   }
-  if (seatNamesSource_) {
-    if (auto names = seatNamesSource_()) {
-      for (size_t i = 0; i < std::min<size_t>(3, names->size()); ++i) seatNames_[i] = (*names)[i];
-    }
-  }
+  copySeatNames();
   applySeatNames();
   if (settings_.classicLandscape() != classicLandscapeSeen_) {
     classicLandscapeSeen_ = settings_.classicLandscape();
@@ -228,6 +283,7 @@ void TableGame::setInsets(TableInsets insets) {
   if (!view_) return;
   view_->setInsets(insets);
   view_->relayout();
+  addFrameTick();
 }
 
 void TableGame::setSideReserve(double reserve) {
@@ -236,6 +292,7 @@ void TableGame::setSideReserve(double reserve) {
   if (!view_) return;
   view_->setSideReserve(reserve);
   view_->relayout();
+  addFrameTick();
 }
 
 void TableGame::setReservedRect(std::optional<Rect> rect) {
@@ -244,6 +301,36 @@ void TableGame::setReservedRect(std::optional<Rect> rect) {
   if (!view_) return;
   view_->setReservedRect(rect);
   view_->relayout();
+  addFrameTick();
+}
+
+void TableGame::addFrameTick() {
+  addPostFrameCallback([this] {
+    if (isMounted() && !disposed_) layoutTick_.set(layoutTick_.value() + 1);
+  });
+}
+
+void TableGame::liftHandForPanel(double extent) {
+  if (view_ && !disposed_) view_->liftHandForPanel(extent);
+}
+
+std::optional<double> TableGame::promptAnchorY(PromptAnchor anchor) const {
+  if (!isLoaded()) return std::nullopt;
+  if (anchor == PromptAnchor::belowBanner) {
+    const TableBanner& banner = view_->banner();
+    if (banner.visible()) return banner.position().y + banner.size().y / 2 + 14;
+    return view_->widowSlotPosition(0).y;
+  }
+  if (const auto& classic = view_->classicLayout()) {
+    return classic->screenY(737.5 - classic->yOffset());
+  }
+  // 38 is the height of a prompt button.
+  const double a = view_->layout().centreRowTop() + 135 * view_->layout().scale();
+  const double b = view_->handBaseline();
+  if (a + 28 <= b - 12 - 38) return a + 28;
+  const double between = (a + b - 38) / 2;
+  if (between >= a) return between;
+  return b - 4 - 38;
 }
 
 // Prompts.
@@ -502,11 +589,66 @@ bool TableGame::answerPendingAutomatically() {
 
 // Card input.
 
+void TableGame::onCardTapDown(Vec2 point) {
+  if (disposed_ || !view_ || view_->selectableCards().empty()) return;
+  auto hit = view_->cardAt(point);
+  if (!hit) return;
+  if (!view_->isSelectable(hit->card())) {
+    invalidCardFeedback();
+    return;
+  }
+  view_->raiseCard(hit);
+}
+
+void TableGame::onCardDragUpdate(Vec2 point) {
+  if (disposed_ || !view_ || view_->selectableCards().empty()) return;
+  view_->raiseCard(view_->cardAt(point));
+}
+
+void TableGame::onCardTapUp(Vec2 point) {
+  if (!view_) return;
+  std::shared_ptr<CardSprite> sprite =
+      view_->raisedCard() ? view_->spriteOf(view_->raisedCard()->card()) : view_->cardAt(point);
+  commitCard(sprite.get());
+}
+
+void TableGame::onCardTapCancel() {
+  if (view_) view_->raiseCard(nullptr);
+}
+
+void TableGame::commitRaisedCard() {
+  if (view_) commitCard(view_->raisedCard());
+}
+
+void TableGame::commitCard(CardSprite* sprite) {
+  if (pendingChoice_) {
+    chooseGiftCard(sprite);
+  } else {
+    playCard(sprite);
+  }
+}
+
+void TableGame::playCard(CardSprite* sprite) {
+  if (sprite && !disposed_ && pendingPlay_ && pendingPlayRequest_ && view_) {
+    if (view_->isSelectable(sprite->card())) {
+      takePlay(sprite->card());
+      return;
+    }
+    invalidCardFeedback();
+  }
+  if (view_) view_->lowerRaisedCard();
+}
+
 void TableGame::playCard(Card card) {
   if (disposed_ || !pendingPlay_ || !pendingPlayRequest_) return;
   const auto& legal = pendingPlayRequest_->legalCards;
   if (std::find(legal.begin(), legal.end(), card) == legal.end()) return;
+  takePlay(card);
+}
+
+void TableGame::takePlay(Card card) {
   const CardPlay play{card, marriageSuitOf(card, *pendingPlayRequest_)};
+  const int position = static_cast<int>(pendingPlayRequest_->trick.plays.size());
   Completer<CardPlay> done = std::move(*pendingPlay_);
   pendingPlay_.reset();
   pendingPlayRequest_.reset();
@@ -514,7 +656,24 @@ void TableGame::playCard(Card card) {
     view_->setSelectableCards({}, card);
     view_->highlightSeat(std::nullopt);
   }
+  lightHaptic();
+  // A network table's card starts for the trick at the tap (before the answer resumes anyone,
+  // so that the presenter's step finds the move); a local one stays raised until the presenter
+  // moves it.
+  if (presenter_ && !presenter_->isLocal() && !disposed_)
+    presenter_->moveTappedCard(card, position);
   done.complete(play);
+}
+
+void TableGame::chooseGiftCard(CardSprite* sprite) {
+  if (sprite && !disposed_ && pendingChoice_ && view_) {
+    if (view_->isSelectable(sprite->card())) {
+      takeGiftCard(sprite->card());
+      return;
+    }
+    invalidCardFeedback();
+  }
+  if (view_) view_->lowerRaisedCard();
 }
 
 void TableGame::chooseGiftCard(Card card) {
@@ -524,9 +683,49 @@ void TableGame::chooseGiftCard(Card card) {
       std::find(chosenCards_.begin(), chosenCards_.end(), card) != chosenCards_.end()) {
     return;
   }
+  takeGiftCard(card);
+}
+
+namespace {
+Task<void> chainedMove(Future<void> previous, std::function<Future<void>()> start,
+                       Completer<void> done) {
+  try {
+    co_await previous;
+  } catch (...) {
+  }
+  try {
+    Future<void> move = start();
+    co_await move;
+    done.complete();
+  } catch (...) {
+    done.completeError(std::current_exception());
+  }
+}
+}  // namespace
+
+void TableGame::takeGiftCard(Card card) {
   chosenCards_.push_back(card);
   const int index = static_cast<int>(chosenCards_.size()) - 1;
-  if (view_) giveAwayMoves_ = view_->moveChosenCard(card, index);
+  lightHaptic();
+  if (view_) {
+    std::vector<Card> rest;
+    for (const Card& c : view_->selectableCards())
+      if (c != card) rest.push_back(c);
+    if (!rest.empty()) view_->setSelectableCards(rest);
+    // The moves run one after another, in the order chosen.
+    std::function<Future<void>()> start = [this, card, index] {
+      if (!view_) return readyFuture();
+      return view_->moveChosenCard(card, index);
+    };
+    if (giveAwayMoves_.isCompleted()) {
+      giveAwayMoves_ = start();
+    } else {
+      Completer<void> done;
+      Future<void> chained = done.future();
+      tasks().spawn(chainedMove(giveAwayMoves_, std::move(start), std::move(done)));
+      giveAwayMoves_ = std::move(chained);
+    }
+  }
   const int remaining = cardsToChoose_ - static_cast<int>(chosenCards_.size());
   if (remaining > 0) {
     if (view_) view_->setBanner(giveAwayBanner(remaining));
@@ -543,29 +742,9 @@ void TableGame::chooseGiftCard(Card card) {
 
 std::optional<Card> TableGame::cardAt(Vec2 point) const {
   if (!view_) return std::nullopt;
-  std::shared_ptr<CardSprite> top;
-  for (const auto& s : view_->cards()) {
-    if (s->zone != 0 || !view_->selectableCards().contains(s->card())) continue;
-    auto local = s->toLocal(point);
-    if (!local || !s->containsLocalPoint(*local)) continue;
-    if (!top || s->priority() >= top->priority()) top = s;
-  }
-  if (!top) return std::nullopt;
-  return top->card();
-}
-
-bool TableGame::tapUpAt(Vec2 point) {
-  auto card = cardAt(point);
-  if (!card) return false;
-  if (pendingPlay_) {
-    playCard(*card);
-    return true;
-  }
-  if (pendingChoice_) {
-    chooseGiftCard(*card);
-    return true;
-  }
-  return false;
+  auto hit = view_->cardAt(point);
+  if (!hit || !view_->isSelectable(hit->card())) return std::nullopt;
+  return hit->card();
 }
 
 }  // namespace vellisar

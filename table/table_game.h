@@ -61,10 +61,14 @@ class TableGame : public Game,
   TablePresenter& createPresenter(bool local) override;
   void setPresenterFastForward(bool on) override;
   void applySeatNames() override;
+  // Every panel's figures from the match history, the presenter and the runner's counters.
   void refreshSeatPanels() override;
   void listenToSettings() override;
   void clearSeatHighlight() override;
+  void runEnded() override;
   HumanSeatQuestions& questions() override { return *this; }
+  // Over the model assets of the card art's asset store, which is the bundle's.
+  Task<std::unique_ptr<NeuralWorkerClient>> startNeuralWorker() override;
 
   // HumanSeatQuestions: each marks the match's undo point unless it answers at once.
   Task<AuctionCall> askBid(BidRequest request) override;
@@ -96,12 +100,30 @@ class TableGame : public Game,
   // Answers what the player is asked right now as if nobody were there; false when nothing is.
   bool answerPendingAutomatically();
 
-  // The card input's commits.
+  // Card input: the gestures of the engine in game coordinates, and the commits that answer
+  // the waiting card play or gift choice (a card not selectable gets the alert; none, or
+  // nothing waiting, only lowers the raised card).
+  void onCardTapDown(Vec2 point);
+  void onCardDragUpdate(Vec2 point);
+  void onCardTapUp(Vec2 point);
+  void onCardTapCancel();
+  void commitRaisedCard();
+  void playCard(CardSprite* sprite);
+  void chooseGiftCard(CardSprite* sprite);
+  // The same answers without a touch: a card outside the ask is ignored.
   void playCard(Card card);
   void chooseGiftCard(Card card);
-  // The card under the game point among the cards the player may pick now, if any.
+  // The selectable hand card under the game point, if any.
   std::optional<Card> cardAt(Vec2 point) const;
-  bool tapUpAt(Vec2 point);
+
+  // The table is built and running: its view, anchors and obstacles mean something.
+  bool isLoaded() const { return loaded_ && !disposed_ && view_ != nullptr; }
+  // The y of a panel placed under the anchor; none until the table is loaded.
+  std::optional<double> promptAnchorY(PromptAnchor anchor) const;
+  // Raised after the frame that follows each layout change.
+  const Observable<int>& layoutTick() const { return layoutTick_; }
+  // Moves the hand out of a panel's way while the table is there.
+  void liftHandForPanel(double extent);
 
   void setInsets(TableInsets insets);
   void setSideReserve(double reserve);
@@ -109,8 +131,22 @@ class TableGame : public Game,
   void setSeatNamesSource(std::function<std::optional<std::vector<std::string>>()> source) {
     seatNamesSource_ = std::move(source);
   }
+  // Called after every refresh of the seat panels and when the run ends.
+  void setOnChanged(std::function<void()> onChanged) { onChanged_ = std::move(onChanged); }
+  // The action the developer panel leaves for the next deal start; none clears it, also from
+  // inside the action itself.
+  void setAfterRoundHook(std::function<void()> hook) { match_.setDealStartHook(std::move(hook)); }
+  // The rest of the deal without pauses, prompts or sounds; the next deal start ends it.
+  void startFastForward() { match_.setFastForward(true); }
+  // Fresh names from the seat-names source over the first three.
+  void copySeatNames();
+  // The felt's text for a seat: empty for seat 0 while the player is not shown on the table.
+  std::string tableSeatLabel(int seat) const;
   // Runs the listener's work once more when a change comes while it still runs.
   Task<void> onSettingsChanged();
+
+  // The hand records of the match so far, oldest first.
+  std::vector<HandRecord> handHistory() const;
 
   TableView* view() const { return view_.get(); }
   TablePresenter* presenter() const { return presenter_.get(); }
@@ -122,6 +158,9 @@ class TableGame : public Game,
   CheatsController* cheats = nullptr;
 
  private:
+  void commitCard(CardSprite* sprite);
+  void takePlay(Card card);
+  void takeGiftCard(Card card);
   Task<std::vector<CardGift>> chooseGifts(DistributionRequest request);
   Task<std::vector<Card>> requestCardsToGive(const DistributionRequest& request);
   void returnToHand(Card card);
@@ -133,6 +172,7 @@ class TableGame : public Game,
   GameLog& log_;
   std::array<std::string, 3> seatNames_;
   std::function<std::optional<std::vector<std::string>>()> seatNamesSource_;
+  std::function<void()> onChanged_;
   std::shared_ptr<FeltBackground> felt_;
   std::shared_ptr<TableView> view_;
   std::shared_ptr<Component> tapLayer_;
@@ -161,6 +201,8 @@ class TableGame : public Game,
   bool largeCardIndexSeen_;
   bool loaded_ = false;
   bool disposed_ = false;
+  Observable<int> layoutTick_{0};
+  void addFrameTick();
 
   // Last: its run and frames go before anything they use.
   TableMatch match_;

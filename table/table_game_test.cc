@@ -460,3 +460,237 @@ TEST_F(TableGameMatchTest, LanguageChangesRunOneAfterAnother) {
 
 }  // namespace
 }  // namespace vellisar
+
+#include "players/neural_player.h"
+#include "players/neural_worker.h"
+
+namespace vellisar {
+namespace {
+
+// The shipped models on a real table: both opponents are Master seats and their cards come
+// from the worker. Virtual time stands still while the worker thinks, so no request runs out.
+TEST_F(TableGameMatchTest, MasterSeatsPlayWithTheShippedModels) {
+  auto& game = mount(TableMatchSetup{.seed = 21, .difficulty = AiDifficulty::master});
+  auto waitsForWorker = [&] {
+    if (game.presenter() && !game.match().runner()) return true;  // the worker is starting
+    NeuralWorkerClient* client = game.match().neuralClient();
+    return client && client->pendingCount() > 0;
+  };
+  int answered = 0;
+  const gint64 end = g_get_monotonic_time() + 60'000'000;
+  while (answered < 3 && g_get_monotonic_time() < end) {
+    if (game.match().runner() && !game.match().neuralClient()) break;  // heuristic seats
+    g_main_context_iteration(nullptr, FALSE);
+    if (waitsForWorker()) {
+      const bool asked = game.match().neuralClient() != nullptr;
+      while (waitsForWorker() && g_get_monotonic_time() < end) {
+        if (!g_main_context_iteration(nullptr, FALSE)) g_usleep(500);
+      }
+      if (asked && !game.match().neuralClient()->stopped()) ++answered;
+      continue;
+    }
+    step();
+    game.answerPendingAutomatically();
+  }
+  NeuralWorkerClient* client = game.match().neuralClient();
+  ASSERT_NE(client, nullptr) << "the worker did not start over the shipped models";
+  for (int s = 1; s < 3; ++s)
+    EXPECT_NE(dynamic_cast<MasterPlayer*>(game.match().computerSeat(s)), nullptr) << s;
+  EXPECT_EQ(answered, 3);
+  EXPECT_FALSE(client->stopped());
+  // Leaving the table ends the worker.
+  game.dispose();
+  EXPECT_TRUE(client->disposed());
+  EXPECT_TRUE(client->waitForWorkerExit(std::chrono::seconds(10)));
+  host_.detach();
+  game_ = nullptr;
+}
+
+}  // namespace
+}  // namespace vellisar
+
+namespace vellisar {
+namespace {
+
+// The panels show what the history and the runner's counters say: a resumed match shows its
+// bolts, distributions and barrel at once, and a scored deal refreshes them.
+TEST_F(TableGameMatchTest, SeatPanelsShowBoltsDistributionsAndTheBarrel) {
+  std::optional<MatchSnapshot> first;
+  {
+    TableMatchSetup setup{.seed = 11};
+    auto& game = mount(std::move(setup));
+    game.match().setDealStartHook([&] {
+      if (!first) first = game.match().runner()->snapshot(0, 0);
+    });
+    ASSERT_TRUE(playUntil([&] { return first.has_value(); }));
+    host_.detach();
+    game_ = nullptr;
+  }
+  MatchSnapshot snapshot = *first;
+  snapshot.scores = {120, 880, -40};
+  snapshot.boltCounts = {2, 0, 0};
+  snapshot.boltsInARow = {2, 0, 0};
+  snapshot.barrelAttempts = {0, 1, 0};
+  snapshot.history = {
+      {.declarerSeat = 1,
+       .contract = 100,
+       .distributed = true,
+       .scoresAfter = {0, 780, -40},
+       .tookBolt = {true, false, false},
+       .barrelAttemptsAfter = {0, 0, 0}},
+      {.declarerSeat = 1,
+       .contract = 100,
+       .madeContract = true,
+       .scoresAfter = {120, 880, -40},
+       .tookBolt = {true, false, false},
+       .barrelAttemptsAfter = {0, 1, 0}},
+  };
+  snapshot.handNo = 2;
+  auto& game = mount(TableMatchSetup{.seed = 11, .restoreSnapshot = snapshot});
+  ASSERT_TRUE(playUntil([&] { return game.match().runner() != nullptr; }));
+  const auto names = [](const std::vector<StatusBadge>& badges) {
+    std::vector<StatusBadge> kept;
+    for (const auto& b : badges)
+      if (b.iconName == "bolt" || b.iconName == "distr" || b.iconName == "cask") kept.push_back(b);
+    return kept;
+  };
+  EXPECT_EQ(names(game.view()->seatPanel(0).badges()), (std::vector<StatusBadge>{{"bolt", 2}}));
+  EXPECT_EQ(names(game.view()->seatPanel(1).badges()),
+            (std::vector<StatusBadge>{{"distr", 1}, {"cask", 1}}));
+  EXPECT_EQ(names(game.view()->seatPanel(2).badges()), std::vector<StatusBadge>{});
+  EXPECT_EQ(game.handHistory().size(), 2u);
+
+  // After the next scored deal the panels follow the runner's history and counters.
+  const int before = snapshots_;
+  ASSERT_TRUE(playUntil([&] { return snapshots_ > before; }));
+  ASSERT_EQ(game.handHistory().size(), 3u);
+  const MatchState& state = game.match().runner()->state();
+  PresenterFigures shown;
+  shown.runningScores.assign(state.scores.begin(), state.scores.end());
+  const auto expected =
+      computeSeatFigures(game.handHistory(), Agreements{}, shown,
+                         RunnerBoltCounters{{state.boltCounts.begin(), state.boltCounts.end()},
+                                            {state.boltsInARow.begin(), state.boltsInARow.end()}},
+                         {});
+  for (int seat = 0; seat < 3; ++seat) {
+    const auto& f = expected[static_cast<size_t>(seat)];
+    EXPECT_EQ(names(game.view()->seatPanel(seat).badges()),
+              names(buildSeatBadges(f.bolts, f.distributions, f.onBarrel, f.barrelTries, false,
+                                    std::nullopt)))
+        << seat;
+  }
+  host_.detach();
+  game_ = nullptr;
+}
+
+}  // namespace
+}  // namespace vellisar
+
+namespace vellisar {
+namespace {
+
+TEST_F(TableGameAsksTest, SeatLabelsAndFreshNames) {
+  settings_.setShowYouOnTable(false);
+  EXPECT_EQ(game_->tableSeatLabel(0), "");
+  EXPECT_EQ(game_->tableSeatLabel(1), "Anna");
+  game_->copySeatNames();  // no source: the names stay
+  EXPECT_EQ(game_->seatNames()[2], "Boris");
+  // A short list renames only the seats it has.
+  game_->setSeatNamesSource([] { return std::vector<std::string>{"Я", "Аня"}; });
+  game_->copySeatNames();
+  EXPECT_EQ(std::vector<std::string>(game_->seatNames().begin(), game_->seatNames().end()),
+            (std::vector<std::string>{"Я", "Аня", "Boris"}));
+  settings_.setShowYouOnTable(true);
+  EXPECT_EQ(game_->tableSeatLabel(0), "Я");
+  game_->setSeatNamesSource([] { return std::optional<std::vector<std::string>>(); });
+  game_->copySeatNames();
+  EXPECT_EQ(game_->seatNames()[1], "Аня");
+}
+
+// The developer panel's deal-start action and fast-forward on the real table: an action that
+// clears itself runs once; fast-forward started in a deal ends at the next deal start.
+TEST_F(TableGameMatchTest, AfterRoundHookAndFastForwardLastUntilTheNextDealStart) {
+  auto& game = mount(TableMatchSetup{.seed = 11});
+  int changes = 0;
+  game.setOnChanged([&] { ++changes; });
+  for (int i = 0; i < 200000 && !game.hasPendingPlay(); ++i) {
+    step();
+    if (!game.hasPendingPlay()) game.answerPendingAutomatically();
+  }
+  ASSERT_TRUE(game.hasPendingPlay());
+  EXPECT_GT(changes, 0) << "the panels were refreshed";
+  int runs = 0;
+  game.setAfterRoundHook([&] {
+    ++runs;
+    game.setAfterRoundHook(nullptr);
+  });
+  const int dealStarts = snapshots_;
+  game.startFastForward();
+  EXPECT_TRUE(settings_.fastForward());
+  EXPECT_TRUE(game.presenter()->fastForward());
+  EXPECT_TRUE(game.match().resumeCover().value());
+  ASSERT_TRUE(playUntil([&] { return snapshots_ > dealStarts; }));
+  EXPECT_EQ(runs, 1);
+  EXPECT_FALSE(settings_.fastForward());
+  EXPECT_FALSE(game.presenter()->fastForward());
+  EXPECT_FALSE(game.match().resumeCover().value());
+  ASSERT_TRUE(playUntil([&] { return snapshots_ > dealStarts + 1; }));
+  EXPECT_EQ(runs, 1);
+  host_.detach();
+  game_ = nullptr;
+}
+
+}  // namespace
+}  // namespace vellisar
+
+#include "table/cheats_controller.h"
+
+namespace vellisar {
+namespace {
+
+TEST_F(TableGameMatchTest, CheatsOverTheRealTableMarkersAndAGivenUpEnding) {
+  auto& game = mount(TableMatchSetup{.seed = 11});
+  for (int i = 0; i < 200000 && !game.hasPendingPlay(); ++i) {
+    step();
+    if (!game.hasPendingPlay()) game.answerPendingAutomatically();
+  }
+  ASSERT_TRUE(game.hasPendingPlay());
+  auto controller = std::make_unique<CheatsController>(game);
+  EXPECT_EQ(game.cheats, controller.get());
+  const auto kept = [](const std::vector<StatusBadge>& badges) {
+    std::vector<StatusBadge> out;
+    for (const auto& b : badges)
+      if (b.iconName == "bolt" || b.iconName == "distr") out.push_back(b);
+    return out;
+  };
+  controller->setBolts(2, 3);
+  controller->setPasses(2, 1);
+  EXPECT_EQ(kept(game.view()->seatPanel(2).badges()),
+            kept(buildSeatBadges(3, 1, false, 0, false, std::nullopt)));
+  controller->forgetOverrides();
+  // The pass marker comes from the history again; the runner keeps the bolts it was given.
+  EXPECT_EQ(kept(game.view()->seatPanel(2).badges()),
+            kept(buildSeatBadges(3, 0, false, 0, false, std::nullopt)));
+
+  // Declarer gave up: the rest of the deal runs on autopilot and is scored as a distribution.
+  HumanSeatPlayer& human = *game.match().humanSeat();
+  const size_t hands = game.handHistory().size();
+  const int dealStarts = snapshots_;
+  controller->endRoundNow(ForcedHandEnding::distributed);
+  EXPECT_TRUE(human.fullAutopilot);
+  EXPECT_FALSE(game.hasPendingPlay());  // the pending card was answered at once
+  for (int i = 0; i < 200000 && snapshots_ == dealStarts; ++i) step();
+  ASSERT_GT(snapshots_, dealStarts);
+  ASSERT_EQ(game.handHistory().size(), hands + 1);
+  EXPECT_TRUE(game.handHistory().back().distributed);
+  EXPECT_FALSE(human.fullAutopilot);
+  EXPECT_FALSE(human.auctionAutopilot);
+  EXPECT_FALSE(controller->autopilotRunning());
+  controller->dispose();
+  EXPECT_EQ(game.cheats, nullptr);
+  host_.detach();
+  game_ = nullptr;
+}
+
+}  // namespace
+}  // namespace vellisar

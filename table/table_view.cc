@@ -279,6 +279,33 @@ void TableView::lowerRaisedCard() {
   raisedCard_.reset();
 }
 
+double TableView::raiseHeight() const {
+  const double s = uiScale();
+  return classicLandscapeActive() ? 135 * s * 40 / 300 : 32 * s;
+}
+
+std::shared_ptr<CardSprite> TableView::cardAt(Vec2 point) const {
+  if (point.y > viewSize_.y) return nullptr;
+  const double width = 90 * uiScale();
+  const double raise = raiseHeight();
+  std::shared_ptr<CardSprite> hit;
+  for (const auto& s : cards_) {
+    if (s->zone != 0) continue;
+    const double x = s->position().x;
+    if (point.x < x || point.x > x + width || point.y < s->restY - raise) continue;
+    if (!hit || s->order > hit->order) hit = s;
+  }
+  return hit;
+}
+
+void TableView::raiseCard(const std::shared_ptr<CardSprite>& sprite) {
+  if (sprite == raisedCard_) return;
+  lowerRaisedCard();
+  if (!sprite || !isSelectable(sprite->card())) return;
+  sprite->setPosition({sprite->position().x, sprite->restY - raiseHeight()});
+  raisedCard_ = sprite;
+}
+
 Future<void> TableView::startMotion(Task<void> body) {
   if (!game()) throw StateError("a card motion needs the table in a game");
   Completer<void> done;

@@ -88,6 +88,15 @@ class TableView : public Component {
   void setSelectableCards(const std::vector<Card>& cards, std::optional<Card> keep = {});
   CardSprite* raisedCard() const { return raisedCard_.get(); }
   void lowerRaisedCard();
+  bool isSelectable(Card card) const { return selectableCards_.contains(card); }
+  // How far a raised card stands above its resting place.
+  double raiseHeight() const;
+  // The human's hand card under the point (view coordinates): the area of a card reaches from
+  // a raise height above its resting top down to the view's bottom edge; of overlapping cards
+  // the one drawn on top wins.
+  std::shared_ptr<CardSprite> cardAt(Vec2 point) const;
+  // Lowers the raised card, then raises the given one when it is selectable; none only lowers.
+  void raiseCard(const std::shared_ptr<CardSprite>& sprite);
 
   // Card motions: each future completes when the motion and its layout are done. A view that
   // leaves the game ends its motions: their futures never complete.

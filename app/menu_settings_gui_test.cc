@@ -1,0 +1,397 @@
+// The main menu and the settings screen in the real root under Xvfb.
+#include <gtest/gtest.h>
+
+#include "app/app_exit.h"
+#include "app/app_root.h"
+#include "app/app_routes.h"
+#include "app/first_frame.h"
+#include "app/menu_route.h"
+#include "app/menu_screen.h"
+#include "app/running_table.h"
+#include "app/saved_match_store.h"
+#include "app/setting_rows.h"
+#include "app/settings_screen.h"
+#include "game/saved_match.h"
+#include "l10n/app_strings.h"
+#include "l10n/ui_text_table.h"
+#include "testing/gui_harness.h"
+#include "testing/memory_key_value_store.h"
+#include "testing/sample_saved_match.h"
+
+namespace vellisar {
+namespace {
+
+using namespace vellisar::testing;
+
+class FakeExit : public AppExit {
+ public:
+  std::vector<std::string> calls;
+  Future<void> closeApplication() override {
+    calls.push_back("close");
+    return readyFuture();
+  }
+  void exitProcess(int status) override { calls.push_back("exit " + std::to_string(status)); }
+};
+
+// A key press with modifiers, to the window as the X server would send it.
+void pressKeyWith(Gtk::Widget& widget, guint keyval, GdkModifierType modifiers) {
+  GdkWindow* window = gtk_widget_get_window(GTK_WIDGET(widget.get_toplevel()->gobj()));
+  GdkEvent* ev = gdk_event_new(GDK_KEY_PRESS);
+  ev->key.window = GDK_WINDOW(g_object_ref(window));
+  ev->key.keyval = keyval;
+  ev->key.state = modifiers;
+  ev->key.time = GDK_CURRENT_TIME;
+  gdk_event_set_device(
+      ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+  gtk_main_do_event(ev);
+  gdk_event_free(ev);
+}
+
+// The launcher's view as the menu finds its assets through it.
+class AssetsBinding : public UiBinding {
+ public:
+  void holdFirstFrame() override {}
+  void releaseFirstFrame() override {}
+  void attachRoot(Gtk::Widget&) override {}
+  FrameCallbacks& frameCallbacks() override { return frames; }
+  std::filesystem::path assetsDirectory() const override { return VELLISAR_ASSETS_DIR; }
+  ManualFrameCallbacks frames;
+};
+
+class MenuSettingsTest : public GuiTest {
+ public:
+  static void SetUpTestSuite() {
+    GuiTest::SetUpTestSuite();
+    installUiTextTables();
+    installAppTheme(Gdk::Screen::get_default());
+  }
+
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    setAppExit(&exit_);
+    setUiBinding(&binding_);
+    settings_.setLanguage(AppLanguage::english);
+  }
+  void TearDown() override {
+    window().remove();
+    root_.reset();
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    setAppExit(nullptr);
+    setUiBinding(nullptr);
+    resumeTablePage() = nullptr;
+    GuiTest::TearDown();
+  }
+
+  void saveAGame() { kv_.values()[kGameStateKey] = sampleSavedMatchText(42); }
+
+  // The real root with the shell's routes and stand-ins for the table's and the lobby's, past
+  // its splash.
+  void open(int width, int height) {
+    AppRootOptions options;
+    options.routes = appRoutes(settings_, saved_);
+    options.routes["/game"] = [] {
+      auto page = std::make_shared<Gtk::Label>("table");
+      page->set_name("page/game");
+      return page;
+    };
+    options.routes["/multiplayer"] = emptyPage("/multiplayer");
+    options.scheduler = &clock_;
+    options.frames = &frames_;
+    options.preferredLocales = [] { return std::vector<Locale>{}; };
+    root_ = std::make_unique<AppRoot>(settings_, std::move(options));
+    mount(*root_, width, height);
+    clock_.advance(Millis(1000));
+    frames_.runFrame();
+    clock_.advance(Millis(2000));
+    settle(window());
+    menu();
+    // The buttons take taps once they have been on screen for 500 ms.
+    pumpFor(milliseconds(600));
+    settle(window());
+  }
+
+  Navigator& navigator() { return root_->navigator(); }
+  MenuScreen& menu(const std::string& name = "page/") {
+    auto* page = dynamic_cast<MenuScreen*>(findByName(window(), name));
+    EXPECT_NE(page, nullptr);
+    pumpUntil([&] { return page->entryButton(MenuEntryKind::settings).get_mapped(); });
+    settle(window());
+    return *page;
+  }
+  // The visible entries from top to bottom, left to right.
+  std::vector<std::string> shownEntries(const std::string& name = "page/") {
+    std::vector<std::pair<std::pair<int, int>, std::string>> shown;
+    MenuScreen& m = menu(name);
+    for (auto kind : {MenuEntryKind::resume, MenuEntryKind::leaveOnlineGame, MenuEntryKind::newGame,
+                      MenuEntryKind::playOnline, MenuEntryKind::settings}) {
+      MenuListButton& b = m.entryButton(kind);
+      if (!b.get_mapped()) continue;
+      const auto r = boundsInWindow(b);
+      shown.push_back({{r.get_y(), r.get_x()}, b.label().get_text()});
+    }
+    std::sort(shown.begin(), shown.end());
+    std::vector<std::string> out;
+    for (auto& s : shown) out.push_back(s.second);
+    return out;
+  }
+  bool topIs(const std::string& name) {
+    return navigator().topRoute() != nullptr && navigator().topRoute()->name() == name;
+  }
+  Gtk::Widget* dialogText(const std::string& text) { return findByText(window(), text); }
+  // Taps a button ("dialog-confirm", "dialog-cancel") of the dialog titled `title` once its
+  // guard lets it.
+  void answer(const std::string& title, const std::string& button) {
+    ASSERT_TRUE(pumpUntil([&] { return dialogText(title) != nullptr; })) << title;
+    pumpFor(milliseconds(600));
+    tap(byName(button));
+    ASSERT_TRUE(pumpUntil([&] { return dialogText(title) == nullptr; })) << title;
+  }
+
+  MemoryKeyValueStore kv_;
+  SettingsStore settings_{kv_};
+  KeyValueSavedMatchStore saved_{kv_};
+  VirtualScheduler clock_;
+  ManualFrameCallbacks frames_;
+  FakeExit exit_;
+  AssetsBinding binding_;
+  std::unique_ptr<AppRoot> root_;
+};
+
+TEST_F(MenuSettingsTest, AFreshStartOffersNewGameOnlineAndSettingsAndLooksTheGame) {
+  open(1280, 720);
+  EXPECT_EQ(shownEntries(), (std::vector<std::string>{"New Game", "Play Online", "Settings"}));
+  MenuScreen& m = menu();
+  EXPECT_FALSE(m.wideLayout());
+  EXPECT_EQ(m.entryButton(MenuEntryKind::newGame).get_allocated_width(), 320);
+  EXPECT_EQ(m.helpButton().get_tooltip_text(), "Rules");
+  EXPECT_EQ(m.quitButton().get_tooltip_text(), "Quit");
+  auto shot = Snapshot::of(window());
+  shot.writePngIfAsked("menu-fresh");
+  // The gold face of the first entry, centred.
+  const auto r = boundsInWindow(m.entryButton(MenuEntryKind::newGame));
+  EXPECT_EQ(r.get_x() + r.get_width() / 2, 640);
+  EXPECT_NEAR_COLOR(shot.at(r.get_x() + 6, r.get_y() + 20), (Rgb{0xDB, 0xAB, 0x57}), 40);
+}
+
+TEST_F(MenuSettingsTest, ASavedGameIsOfferedAndContinueOpensItsTable) {
+  saveAGame();
+  std::optional<int64_t> resumed;
+  resumeTablePage() = [&](SavedMatch saved) -> Route::Builder {
+    resumed = saved.matchSeed;
+    return [] {
+      auto page = std::make_shared<Gtk::Label>("resumed");
+      page->set_name("page/game");
+      return page;
+    };
+  };
+  open(1280, 720);
+  ASSERT_TRUE(pumpUntil([&] { return shownEntries().size() == 4; }));
+  EXPECT_EQ(shownEntries(),
+            (std::vector<std::string>{"Continue", "New Game", "Play Online", "Settings"}));
+  Snapshot::of(window()).writePngIfAsked("menu-continue");
+  tap(menu().entryButton(MenuEntryKind::resume));
+  ASSERT_TRUE(pumpUntil([&] { return topIs("/game"); }));
+  EXPECT_EQ(resumed, 42);
+}
+
+TEST_F(MenuSettingsTest, NewGameOverASaveAsksThenOpensTheTableWithTheSaveGone) {
+  saveAGame();
+  open(1280, 720);
+  ASSERT_TRUE(pumpUntil([&] { return shownEntries().size() == 4; }));
+  tap(menu().entryButton(MenuEntryKind::newGame));
+  ASSERT_TRUE(pumpUntil([&] { return dialogText("Start a new game?") != nullptr; }));
+  EXPECT_TRUE(topIs("/"));
+  answer("Start a new game?", "dialog-confirm");
+  ASSERT_TRUE(pumpUntil([&] { return topIs("/game"); }));
+  EXPECT_FALSE(kv_.getString(kGameStateKey).has_value());
+}
+
+TEST_F(MenuSettingsTest, OverATableAConfirmedDifficultyChangeLandsOnTheMenuWithoutContinue) {
+  saveAGame();
+  resumeTablePage() = [](SavedMatch) -> Route::Builder {
+    return [] {
+      auto page = std::make_shared<Gtk::Label>("table");
+      page->set_name("page/game");
+      return page;
+    };
+  };
+  int drops = 0;
+  const auto token = currentGameDrop().set([&] { ++drops; });
+  open(1280, 720);
+  ASSERT_TRUE(pumpUntil([&] { return shownEntries().size() == 4; }));
+  tap(menu().entryButton(MenuEntryKind::resume));
+  ASSERT_TRUE(pumpUntil([&] { return topIs("/game"); }));
+
+  // The table opens its menu; the menu opens the settings for the running game.
+  auto closed = std::make_shared<std::optional<std::optional<MenuOutcome>>>();
+  spawn([](Future<std::optional<MenuOutcome>> f,
+           std::shared_ptr<std::optional<std::optional<MenuOutcome>>> out)
+            -> Task<void> { out->emplace(co_await f); }(
+                navigator().push(menuRoute<MenuOutcome>(
+                    inGameMenuPage(settings_, saved_, appMenuOptions(settings_, saved_)))),
+                closed));
+  ASSERT_TRUE(pumpUntil([&] { return findByName(window(), "page-menu") != nullptr; }));
+  EXPECT_EQ(shownEntries("page-menu"),
+            (std::vector<std::string>{"Continue", "New Game", "Play Online", "Settings"}));
+  pumpFor(milliseconds(600));
+  tap(menu("page-menu").entryButton(MenuEntryKind::settings));
+  ASSERT_TRUE(pumpUntil([&] { return findByName(window(), "running-game-note") != nullptr; }));
+  settle(window());
+  auto* difficulty =
+      dynamic_cast<ChoiceRow<AiDifficulty>*>(findByName(window(), "settings-difficulty"));
+  ASSERT_NE(difficulty, nullptr);
+  difficulty->control().set_active(2);
+  answer("End the current game?", "dialog-confirm");
+
+  ASSERT_TRUE(pumpUntil([&] { return topIs("/"); }));
+  EXPECT_EQ(drops, 1);
+  EXPECT_EQ(settings_.aiDifficulty(), AiDifficulty::hard);
+  EXPECT_FALSE(kv_.getString(kGameStateKey).has_value());
+  ASSERT_TRUE(pumpUntil([&] { return closed->has_value(); }));
+  EXPECT_FALSE(closed->value().has_value()) << "the menu answered no outcome";
+  ASSERT_TRUE(pumpUntil([&] { return shownEntries().size() == 3; }));
+  EXPECT_EQ(shownEntries(), (std::vector<std::string>{"New Game", "Play Online", "Settings"}));
+  currentGameDrop().clear(token);
+}
+
+TEST_F(MenuSettingsTest, BackClosesTheTopPageAndOnTheRootAsksToQuit) {
+  open(1280, 720);
+  tap(menu().entryButton(MenuEntryKind::settings));
+  ASSERT_TRUE(pumpUntil([&] { return topIs("/options"); }));
+  pressKey(window(), GDK_KEY_Escape);
+  ASSERT_TRUE(pumpUntil([&] { return topIs("/"); }));
+  (void)navigator().pushNamed("/options");
+  pressKeyWith(window(), GDK_KEY_Left, GDK_MOD1_MASK);
+  ASSERT_TRUE(pumpUntil([&] { return topIs("/"); }));
+  pressKeyWith(window(), GDK_KEY_Left, GdkModifierType(0));
+  EXPECT_EQ(root_->dialogs().openCount(), 0u) << "a plain arrow is no back";
+
+  // On the root: the quit question; Escape then closes the dialog, not the application.
+  pressKey(window(), GDK_KEY_Escape);
+  ASSERT_TRUE(pumpUntil([&] { return dialogText("Leave the game and close the app?"); }));
+  pressKey(window(), GDK_KEY_Escape);
+  ASSERT_TRUE(pumpUntil([&] { return root_->dialogs().openCount() == 0; }));
+  pumpFor(milliseconds(100));
+  EXPECT_TRUE(exit_.calls.empty());
+  EXPECT_TRUE(topIs("/"));
+
+  pressKey(window(), GDK_KEY_Escape);
+  answer("Leave the game and close the app?", "dialog-confirm");
+  ASSERT_TRUE(pumpUntil([&] { return exit_.calls.size() == 2; }));
+  EXPECT_EQ(exit_.calls, (std::vector<std::string>{"close", "exit 0"}));
+}
+
+TEST_F(MenuSettingsTest, TheLowWindowTakesTheWideLayout) {
+  open(900, 480);
+  MenuScreen& m = menu();
+  ASSERT_TRUE(pumpUntil([&] { return m.wideLayout(); }));
+  settle(window());
+  pumpFor(milliseconds(50));
+  settle(window());
+  const auto a = boundsInWindow(m.entryButton(MenuEntryKind::newGame));
+  const auto b = boundsInWindow(m.entryButton(MenuEntryKind::playOnline));
+  const auto c = boundsInWindow(m.entryButton(MenuEntryKind::settings));
+  EXPECT_EQ(a.get_width(), 270);
+  EXPECT_EQ(a.get_y(), b.get_y()) << "two to a line";
+  EXPECT_EQ(b.get_x() - (a.get_x() + a.get_width()), 16);
+  EXPECT_EQ(c.get_y() - (a.get_y() + a.get_height()), 10);
+  EXPECT_EQ(m.title().size(), 24);
+  Snapshot::of(window()).writePngIfAsked("menu-wide-900x480");
+}
+
+class SettingsScreenTest : public MenuSettingsTest {
+ protected:
+  SettingsScreen& openSettings(int width, int height) {
+    open(width, height);
+    (void)navigator().pushNamed("/options");
+    EXPECT_TRUE(pumpUntil([&] { return findByName(window(), "settings-sound") != nullptr; }));
+    settle(window());
+    auto* screen = dynamic_cast<SettingsScreen*>(findByName(window(), "page/options"));
+    EXPECT_NE(screen, nullptr);
+    return *screen;
+  }
+  template <typename Row>
+  Row& row(const std::string& name) {
+    auto* r = dynamic_cast<Row*>(findByName(window(), name));
+    EXPECT_NE(r, nullptr) << name;
+    return *r;
+  }
+};
+
+TEST_F(SettingsScreenTest, EveryRowShowsTheStoreInEnglishAndRussian) {
+  settings_.setSoundOn(false);
+  settings_.setAiDifficulty(AiDifficulty::hard);
+  SettingsScreen& screen = openSettings(800, 1400);
+  EXPECT_FALSE(row<SwitchRow>("settings-sound").value());
+  EXPECT_EQ(row<ChoiceRow<AiDifficulty>>("settings-difficulty").control().get_active_text(),
+            "Hard");
+  EXPECT_EQ(findByName(window(), "running-game-note"), nullptr) << "nothing saved";
+  EXPECT_EQ(findByName(window(), "settings-score-log"), nullptr);
+  EXPECT_NE(findByText(window(), "RECORDS AND PRIVACY"), nullptr);
+  Snapshot::of(window()).writePngIfAsked("settings-en");
+
+  const int builds = screen.scaffold()->buildCount();
+  row<ChoiceRow<AppLanguage>>("settings-language").control().set_active(2);
+  ASSERT_TRUE(pumpUntil([&] { return findByText(window(), "ИГРА") != nullptr; }));
+  settle(window());
+  EXPECT_EQ(screen.scaffold()->buildCount(), builds + 1);
+  EXPECT_NE(findByText(window(), "Настройки"), nullptr);
+  Snapshot::of(window()).writePngIfAsked("settings-ru");
+
+  // A reset announces every setting; the screen is built once for all of them.
+  const int before = screen.scaffold()->buildCount();
+  settings_.resetToDefaults();
+  pumpFor(milliseconds(100));
+  EXPECT_EQ(screen.scaffold()->buildCount(), before + 1);
+  EXPECT_TRUE(row<SwitchRow>("settings-sound").value());
+}
+
+TEST_F(SettingsScreenTest, AResetRebuildsOnceAndAGuardedCancelShowsTheStoredValue) {
+  saveAGame();
+  SettingsScreen& screen = openSettings(800, 1400);
+  ASSERT_TRUE(pumpUntil([&] { return findByName(window(), "running-game-note") != nullptr; }));
+  // A difficulty over the saved game: the question, cancelled; the row shows the stored value.
+  row<ChoiceRow<AiDifficulty>>("settings-difficulty").control().set_active(3);
+  answer("End the current game?", "dialog-cancel");
+  pumpFor(milliseconds(50));
+  EXPECT_EQ(row<ChoiceRow<AiDifficulty>>("settings-difficulty").control().get_active_text(),
+            "Normal");
+  EXPECT_EQ(settings_.aiDifficulty(), AiDifficulty::normal);
+  EXPECT_TRUE(kv_.getString(kGameStateKey).has_value());
+
+  // The reset: two questions, then one rebuild for all its notifications, and the save gone.
+  settings_.setSoundOn(false);
+  pumpFor(milliseconds(50));
+  const int builds = screen.scaffold()->buildCount();
+  tap(row<NavigationRow>("settings-reset"));
+  answer("Reset all settings?", "dialog-confirm");
+  answer("End the current game?", "dialog-confirm");
+  ASSERT_TRUE(pumpUntil([&] { return !kv_.getString(kGameStateKey).has_value(); }));
+  pumpFor(milliseconds(100));
+  EXPECT_TRUE(settings_.soundOn());
+  EXPECT_TRUE(row<SwitchRow>("settings-sound").value());
+  EXPECT_LE(screen.scaffold()->buildCount(), builds + 2) << "not one build per setting";
+  EXPECT_EQ(findByName(window(), "running-game-note"), nullptr);
+  EXPECT_TRUE(topIs("/options")) << "opened from the menu: the screen stays";
+}
+
+TEST_F(SettingsScreenTest, TheScoreLogRowFollowsTheRunningTable) {
+  std::optional<ScoreLogRecord> shown;
+  const auto token = currentScoreLogSource().set([] {
+    ScoreLogRecord record;
+    record.seatNames = {"You", "Ann", "Bob"};
+    return std::optional<ScoreLogRecord>(record);
+  });
+  settingsOpeners().showScoreLog = [&](Gtk::Widget&, const ScoreLogRecord& r) { shown = r; };
+  openSettings(800, 1400);
+  tap(row<NavigationRow>("settings-score-log"));
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_EQ(shown->seatNames[1], "Ann");
+  currentScoreLogSource().clear(token);
+  settingsOpeners().showScoreLog = nullptr;
+}
+
+}  // namespace
+}  // namespace vellisar

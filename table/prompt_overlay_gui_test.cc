@@ -1,0 +1,345 @@
+#include <gtkmm.h>
+
+#include <memory>
+
+#include "app/app_theme.h"
+#include "engine2d/game_view.h"
+#include "l10n/screen_context.h"
+#include "table/prompt_overlay.h"
+#include "table/prompt_overlay_inputs.h"
+#include "table/prompt_panels.h"
+#include "table/table_game.h"
+#include "table/table_view_fixture.h"
+#include "testing/gui_harness.h"
+
+namespace vellisar {
+namespace {
+
+using std::chrono::milliseconds;
+using testing::Point;
+
+// A plain panel: a white box with a title and one button of a fixed size.
+class PlainPanel : public Gtk::Box {
+ public:
+  explicit PlainPanel(int height) : Gtk::Box(Gtk::ORIENTATION_VERTICAL, 12) {
+    set_name("plain-panel");
+    set_size_request(300, height);
+    title_.set_text("Your bid");
+    button_.set_name("panel-button");
+    button_.set_size_request(120, 48);
+    button_.set_halign(Gtk::ALIGN_CENTER);
+    button_.set_valign(Gtk::ALIGN_END);
+    button_.set_vexpand(true);
+    button_.set_margin_bottom(16);
+    button_.signal_clicked().connect([this] { ++clicks; });
+    pack_start(title_, Gtk::PACK_SHRINK);
+    pack_start(button_, Gtk::PACK_EXPAND_WIDGET);
+    show_all();
+  }
+  Gtk::Button& button() { return button_; }
+  int clicks = 0;
+
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+    cr->set_source_rgb(0.98, 0.97, 0.93);
+    cr->paint();
+    return Gtk::Box::on_draw(cr);
+  }
+
+ private:
+  Gtk::Label title_;
+  Gtk::Button button_;
+};
+
+class PromptOverlayGuiTest : public testing::GuiTest {
+ protected:
+  // The table stand-in under the overlay, the overlay, and a panel of this height.
+  void show(int width, int height, int panelHeight, PromptOverlayInputs inputs = {}) {
+    panelHeight_ = panelHeight;
+    inputs.currentPrompt = [this] { return prompt_; };
+    inputs.promptChanged = &changed_;
+    auto factory = [this](const PromptPanelRequest& request) -> std::unique_ptr<Gtk::Widget> {
+      shortScreen_ = request.shortScreen;
+      auto panel = std::make_unique<PlainPanel>(panelHeight_);
+      panel_ = panel.get();
+      return panel;
+    };
+    stack_ = Gtk::make_managed<Gtk::Overlay>();
+    under_ = Gtk::make_managed<Gtk::Button>("table");
+    under_->set_name("under");
+    under_->signal_clicked().connect([this] { ++underClicks_; });
+    stack_->add(*under_);
+    overlay_ = Gtk::make_managed<PromptOverlay>(std::move(inputs), factory);
+    stack_->add_overlay(*overlay_);
+    mount(*stack_, width, height);
+  }
+  void ask(std::shared_ptr<Prompt> prompt) {
+    prompt_ = std::move(prompt);
+    changed_.notify();
+    ASSERT_TRUE(testing::pumpUntil([&] {
+      return overlay_->get_mapped() && overlay_->panelRect() && panel_ &&
+             panel_->button().get_allocated_width() > 1;
+    }));
+    testing::settle(*stack_);
+  }
+  // The centre of the panel's button as drawn, in the overlay's coordinates.
+  Point drawnButtonCentre() {
+    const Rect rect = *overlay_->panelRect();
+    const double s = overlay_->panelScale();
+    int bx = 0;
+    int by = 0;
+    panel_->button().translate_coordinates(*panel_, 0, 0, bx, by);
+    return {rect.x + (bx + panel_->button().get_allocated_width() / 2.0) * s,
+            rect.y + (by + panel_->button().get_allocated_height() / 2.0) * s};
+  }
+
+  Notifier changed_;
+  std::shared_ptr<Prompt> prompt_;
+  Gtk::Overlay* stack_ = nullptr;
+  Gtk::Button* under_ = nullptr;
+  PromptOverlay* overlay_ = nullptr;
+  PlainPanel* panel_ = nullptr;
+  int panelHeight_ = 200;
+  int underClicks_ = 0;
+  bool shortScreen_ = false;
+};
+
+TEST_F(PromptOverlayGuiTest, TheDimTakesEveryTapAndThePanelItsOwn) {
+  show(1280, 720, 200);
+  // No prompt: nothing covers the table.
+  EXPECT_FALSE(overlay_->get_visible());
+  testing::tap(*under_, {40, 40});
+  EXPECT_EQ(underClicks_, 1);
+
+  ask(std::make_shared<BidPrompt>(false, false, 105, 140, 100));
+  EXPECT_DOUBLE_EQ(overlay_->dim(), 0.4);
+  EXPECT_DOUBLE_EQ(overlay_->panelScale(), 1);
+  EXPECT_FALSE(shortScreen_);
+  // Centred between the top limit and the bottom reserve, inside the margin of 16.
+  const Rect rect = *overlay_->panelRect();
+  EXPECT_NEAR(rect.x + rect.width / 2, 640, 1);
+  EXPECT_NEAR(rect.y + rect.height / 2, 360, 1);
+
+  testing::tap(*overlay_, {40, 40});
+  testing::tap(*overlay_, {1200, 700});
+  EXPECT_EQ(underClicks_, 1) << "a tap on the dim reached the table";
+  EXPECT_EQ(panel_->clicks, 0);
+
+  ASSERT_TRUE(testing::hasXTest());
+  testing::realClick(*overlay_, drawnButtonCentre());
+  EXPECT_TRUE(testing::pumpUntil([&] { return panel_->clicks == 1; }));
+  testing::realClick(*overlay_, {40, 40});
+  testing::pumpFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(underClicks_, 1);
+  testing::Snapshot::ofScreen(window()).writePngIfAsked("prompt-overlay-placeholder-1280x720");
+
+  // The prompt goes: so does the layer, and taps reach the table again.
+  prompt_.reset();
+  changed_.notify();
+  ASSERT_TRUE(testing::pumpUntil([&] { return !overlay_->get_visible(); }));
+  // The stack hides the window it keeps for the overlay at its next layout.
+  testing::settle(*stack_);
+  testing::realClick(*under_, {60, 60});
+  EXPECT_TRUE(testing::pumpUntil([&] { return underClicks_ == 2; }));
+}
+
+TEST_F(PromptOverlayGuiTest, AShrunkPanelTakesAClickWhereItIsDrawn) {
+  // Room of 392 to the bottom limit for a panel of 480: drawn at 0.82, margin 8 (449 high).
+  PromptOverlayInputs inputs;
+  inputs.handTop = [] { return std::optional<double>(300); };
+  inputs.bottomLimit = [] { return std::optional<double>(400); };
+  std::vector<double> extents;
+  inputs.onPanelExtent = [&](double e) { extents.push_back(e); };
+  show(1280, 449, 480, std::move(inputs));
+  ask(std::make_shared<PlayOrGiveUpPrompt>(120, 60, 120));
+  EXPECT_TRUE(shortScreen_);
+  EXPECT_NEAR(overlay_->panelScale(), 392.0 / 480, 1e-9);
+  const Rect rect = *overlay_->panelRect();
+  EXPECT_NEAR(rect.y, 8, 0.5);
+  EXPECT_NEAR(rect.height, 392, 1);
+  // It reaches 100 into the hand, reported after the frame.
+  EXPECT_TRUE(testing::pumpUntil([&] { return !extents.empty(); }));
+  EXPECT_NEAR(extents.front(), 100, 0.5);
+
+  const Point drawn = drawnButtonCentre();
+  // Where the unscaled button would be: below the drawn one, on the dim.
+  int bx = 0;
+  int by = 0;
+  panel_->button().translate_coordinates(*panel_, 0, 0, bx, by);
+  const Point unscaled{rect.x + bx + panel_->button().get_allocated_width() / 2.0,
+                       rect.y + by + panel_->button().get_allocated_height() - 4};
+  ASSERT_GT(unscaled.y, rect.y + rect.height);
+  testing::realClick(*overlay_, unscaled);
+  testing::pumpFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(panel_->clicks, 0);
+  testing::realClick(*overlay_, drawn);
+  EXPECT_TRUE(testing::pumpUntil([&] { return panel_->clicks == 1; }));
+  EXPECT_EQ(underClicks_, 0);
+  testing::Snapshot::ofScreen(window()).writePngIfAsked("prompt-overlay-shrunk-1280x449");
+}
+
+TEST_F(PromptOverlayGuiTest, AnchoredAndTooLowForAnyPanel) {
+  PromptOverlayInputs inputs;
+  std::optional<double> limit = 600;
+  inputs.anchorY = [](PromptAnchor) { return std::optional<double>(380); };
+  inputs.bottomLimit = [&] { return limit; };
+  show(1280, 720, 200, std::move(inputs));
+  ask(std::make_shared<ContinuePrompt>(PromptAnchor::belowTableCards));
+  EXPECT_DOUBLE_EQ(overlay_->dim(), 0.12);
+  const Rect rect = *overlay_->panelRect();
+  EXPECT_DOUBLE_EQ(rect.y, 380);
+  EXPECT_NEAR(rect.x + rect.width / 2, 640, 1);
+}
+
+TEST_F(PromptOverlayGuiTest, TooLowForAnyPanel) {
+  // A hard bottom above the top limit leaves no scale to draw at: no panel, the dim stays.
+  PromptOverlayInputs inputs;
+  inputs.bottomLimit = [] { return std::optional<double>(4); };
+  show(1280, 449, 200, std::move(inputs));
+  prompt_ = std::make_shared<BidPrompt>(false, false, 105, 140, 100);
+  changed_.notify();
+  ASSERT_TRUE(testing::pumpUntil([&] { return overlay_->get_mapped(); }));
+  testing::settle(*stack_);
+  EXPECT_FALSE(overlay_->panelRect());
+  EXPECT_LE(overlay_->panelScale(), 0);
+  testing::tap(*overlay_, {640, 200});
+  EXPECT_EQ(underClicks_, 0);
+  const auto shot = testing::Snapshot::ofScreen(window());
+  // The stand-in button's face, dimmed: darker than the undimmed theme grey.
+  EXPECT_LT(shot.at(640, 200).r, 200);
+}
+
+// The real panels over a real table: a network one, so that only the test asks.
+class PageScope : public AppThemeScope, public ScreenContext {
+ public:
+  Locale locale() const override { return englishLocale(); }
+};
+
+template <typename T>
+Task<void> awaitAnswer(Task<T> task, std::shared_ptr<bool> done) {
+  (void)co_await task;
+  *done = true;
+}
+
+class PromptOverlayTableGuiTest : public testing::GuiTest {
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    AppStrings::load(englishLocale());
+    settings_.setAnimationSpeed(AnimationSpeed::instant);
+  }
+  void TearDown() override {
+    tasks_.cancelAll();
+    window().remove();
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    game_.reset();
+    GuiTest::TearDown();
+  }
+
+  void show(int width, int height) {
+    game_ = std::make_shared<TableGame>(settings_, scheduler_, testing::tableArt(),
+                                        TableMatchSetup{.online = true, .seed = 3},
+                                        std::array<std::string, 3>{"You", "Olga", "Ivan"});
+    auto* scope = Gtk::make_managed<PageScope>();
+    auto* stack = Gtk::make_managed<Gtk::Overlay>();
+    view_ = Gtk::make_managed<GameView>(game_, scheduler_);
+    stack->add(*view_);
+    PromptOverlayInputs inputs = promptOverlayInputs(*game_);
+    inputs.onMainMenu = [] {};
+    auto panels = [this](const PromptPanelRequest& request) {
+      PromptPanelContext context;
+      context.scheduler = &scheduler_;
+      context.seatNames = *request.seatNames;
+      context.shortScreen = request.shortScreen;
+      context.onMainMenu = request.onMainMenu;
+      return makePromptPanel(request.prompt, context);
+    };
+    overlay_ = Gtk::make_managed<PromptOverlay>(std::move(inputs), panels);
+    stack->add_overlay(*overlay_);
+    scope->pack_start(*stack, Gtk::PACK_EXPAND_WIDGET);
+    mount(*scope, width, height);
+    ASSERT_TRUE(testing::pumpUntil([&] { return game_->isLoaded(); }, milliseconds(20000)));
+    auto dealt = game_->view()->dealCards(
+        {testing::cards("AS KS QS JS 10S 9S AH"), testing::cards("KH QH JH 10H 9H AD KD"),
+         testing::cards("QD JD 10D 9D AC KC QC")},
+        testing::cards("JC 10C 9C"));
+    ASSERT_TRUE(testing::pumpUntil([&] { return dealt.isCompleted(); }, milliseconds(20000)));
+  }
+  template <typename P>
+  void showPrompt(std::shared_ptr<P> prompt) {
+    answered_ = std::make_shared<bool>(false);
+    tasks_.spawn(awaitAnswer(game_->prompts().showPrompt(std::move(prompt)), answered_));
+  }
+  void answerOverTheTable(int width, int height, const std::function<void()>& ask,
+                          const char* shot);
+
+  testing::MemoryKeyValueStore memory_;
+  SettingsStore settings_{memory_};
+  GlibScheduler scheduler_;
+  std::shared_ptr<TableGame> game_;
+  GameView* view_ = nullptr;
+  PromptOverlay* overlay_ = nullptr;
+  std::shared_ptr<bool> answered_ = std::make_shared<bool>(false);
+  TaskScope tasks_;
+};
+
+// A card play waits under the panel, so the hand would take a tap: a click on the dim over a
+// hand card reaches neither the card nor the table; a click where the panel's last action is
+// drawn answers the prompt.
+void PromptOverlayTableGuiTest::answerOverTheTable(int width, int height,
+                                                   const std::function<void()>& ask,
+                                                   const char* shot) {
+  ASSERT_TRUE(testing::hasXTest());
+  show(width, height);
+  PlayContext play;
+  play.hand = shareCards(testing::cards("AS KS QS JS 10S 9S AH"));
+  play.legalCards = testing::cards("AS KS QS JS 10S 9S AH");
+  auto played = std::make_shared<bool>(false);
+  tasks_.spawn(awaitAnswer(game_->requestCardPlay(play), played));
+  ask();
+  ASSERT_TRUE(testing::pumpUntil([&] { return overlay_->panelRect().has_value(); }));
+  EXPECT_EQ(overlay_->shortScreen(), height < 450);
+  // The answers' guards and the panel's entrance.
+  testing::pumpFor(milliseconds(700));
+  testing::settle(*overlay_);
+  testing::Snapshot::ofScreen(window()).writePngIfAsked(shot);
+
+  const CardSprite& card = *game_->view()->spriteOf(testing::card("9S"));
+  const Point onCard{card.position().x + 8, card.restY + 60};
+  const Rect panel = *overlay_->panelRect();
+  ASSERT_FALSE(panel.contains({onCard.x, onCard.y}));
+  testing::realClick(*overlay_, onCard);
+  testing::pumpFor(milliseconds(150));
+  EXPECT_TRUE(game_->hasPendingPlay());
+  EXPECT_FALSE(*answered_);
+
+  auto actions = testing::findAllVisible(*overlay_->panel(), [](Gtk::Widget& w) {
+    return dynamic_cast<PromptAction*>(&w) != nullptr;
+  });
+  ASSERT_FALSE(actions.empty());
+  Gtk::Widget& action = *actions.back();
+  int ax = 0;
+  int ay = 0;
+  action.translate_coordinates(*overlay_->panel(), 0, 0, ax, ay);
+  const double s = overlay_->panelScale();
+  testing::realClick(*overlay_, {panel.x + (ax + action.get_allocated_width() / 2.0) * s,
+                                 panel.y + (ay + action.get_allocated_height() / 2.0) * s});
+  EXPECT_TRUE(testing::pumpUntil([&] { return *answered_; }));
+  EXPECT_TRUE(testing::pumpUntil([&] { return !overlay_->get_visible(); }));
+}
+
+TEST_F(PromptOverlayTableGuiTest, BidPanel) {
+  answerOverTheTable(
+      1280, 720, [this] { showPrompt(std::make_shared<BidPrompt>(false, false, 105, 140, 100)); },
+      "prompt-overlay-bid-1280x720");
+}
+
+TEST_F(PromptOverlayTableGuiTest, PlayOrGiveUpPanelOnAShortScreen) {
+  answerOverTheTable(
+      1280, 449, [this] { showPrompt(std::make_shared<PlayOrGiveUpPrompt>(120, 60, 120)); },
+      "prompt-overlay-play-or-give-up-1280x449");
+}
+
+}  // namespace
+}  // namespace vellisar
