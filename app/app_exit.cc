@@ -30,16 +30,16 @@ class DesktopExit : public AppExit {
   }
 };
 
-AppExit* installed = nullptr;
+AppExit* installedExit = nullptr;
 
 }  // namespace
 
 AppExit& appExit() {
   static DesktopExit desktop;
-  return installed != nullptr ? *installed : desktop;
+  return installedExit != nullptr ? *installedExit : desktop;
 }
 
-void setAppExit(AppExit* exit) { installed = exit; }
+void setAppExit(AppExit* exit) { installedExit = exit; }
 
 Task<void> quitApp(KeyValueStore& store, AppExit& exit) {
   auto closed = exit.closeApplication();

@@ -2,6 +2,7 @@
 
 #include <gtkmm/box.h>
 
+#include "app/about_dialog.h"
 #include "app/first_frame.h"
 #include "app/menu_screen.h"
 #include "app/rules_screen.h"
@@ -32,6 +33,7 @@ MenuScreenOptions appMenuOptions(SettingsStore& settings, SavedMatchStore& saved
 }
 
 Navigator::RouteTable appRoutes(SettingsStore& settings, SavedMatchStore& savedGames) {
+  settingsOpeners().showAbout = [](Gtk::Widget& context) { (void)showAboutDialog(context); };
   Navigator::RouteTable routes;
   routes["/agreements"] = emptyPage("/agreements");
   routes["/rules"] = [&settings] {

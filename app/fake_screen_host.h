@@ -27,6 +27,12 @@ class FakeScreenHost : public ScreenHost {
   bool holdDialogs = false;
   Locale locale = englishLocale();
 
+  // As the navigator and the dialog layer do when they go: every page and dialog answers.
+  ~FakeScreenHost() override {
+    closeAll();
+    while (!held_.empty()) answerDialog(false);
+  }
+
   const UiTextTable& uiTexts() const override { return uiTextsForLocale(locale); }
 
   Future<bool> confirm(const std::string&, const std::string&, const std::string& title) override {

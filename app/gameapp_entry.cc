@@ -1,17 +1,16 @@
 #include <gtkmm.h>
 
-#include "app/about_dialog.h"
 #include "app/app_routes.h"
 #include "app/external_links.h"
 #include "app/host_binding.h"
 #include "app/saved_match_store.h"
-#include "app/settings_screen.h"
 #include "app/settings_store.h"
 #include "app/sound_effects.h"
 #include "app/startup.h"
 #include "base/guard.h"
 #include "embedding/app_entry.h"
 #include "embedding/plugin_services.h"
+#include "online/multiplayer_screen.h"
 #include "table/card_art.h"
 #include "table/game_page.h"
 
@@ -26,8 +25,17 @@ vellisar::Navigator::RouteTable allRoutes() {
     return std::make_shared<GamePage>(SettingsStore::instance(), appSavedMatchStore(), scheduler,
                                       cardArt());
   };
-  routes["/multiplayer"] = emptyPage("/multiplayer");
-  settingsOpeners().showAbout = [](Gtk::Widget& context) { (void)showAboutDialog(context); };
+  routes["/multiplayer"] = [] {
+    static GlibScheduler scheduler;
+    static KeyValueSavedMatchStore savedGames(SettingsStore::instance().keyValueStore());
+    static Observable<bool> onlineMatchActive{false};
+    static std::shared_ptr<ScoreLogSource> scoreLogSource;
+    MultiplayerScreenOptions options;
+    options.clearSavedGame = [] { (void)savedGames.removeGameState(); };
+    options.slots = {&onlineMatchActive, &scoreLogSource};
+    return std::make_shared<MultiplayerScreen>(SettingsStore::instance(), scheduler, cardArt(),
+                                               std::move(options));
+  };
   return routes;
 }
 

@@ -28,7 +28,7 @@ constexpr ThemeColour kHelpIconColour{0x4A, 0x44, 0x40};
 
 const char* const kMenuCss = ".menu-links { color: @muted; }\n";
 
-Task<void> nothing() { co_return; }
+Task<void> noStep() { co_return; }
 
 UiTextEntry labelOf(MenuEntryKind kind) {
   switch (kind) {
@@ -226,7 +226,14 @@ MenuListButton& MenuScreen::entryButton(MenuEntryKind kind) {
 
 Task<void> MenuScreen::runEntry(MenuEntryKind kind) {
   if (auto* s = state()) return s->run(kind);
-  return nothing();
+  return noStep();
+}
+
+void MenuScreen::unmount() {
+  if (auto* s = state(); s != nullptr && stateListener_)
+    s->changed().removeListener(*stateListener_);
+  stateListener_.reset();
+  PageState::unmount();
 }
 
 void MenuScreen::handleBack() {
@@ -236,11 +243,15 @@ void MenuScreen::handleBack() {
 void MenuScreen::on_realize() {
   Gtk::Box::on_realize();
   if (binding_) return;
+  guardCallback("menu screen", [&] { startRefreshing(); });
+}
+
+void MenuScreen::startRefreshing() {
   binding_ = std::make_unique<RefreshBinding>(schedulerOf(*this), [this] { refresh(); });
   binding_->listenTo(settings_);
   // Not through the binding: the state goes first, when the page leaves the navigator.
   if (auto* s = state()) {
-    s->changed().addListener([this] {
+    stateListener_ = s->changed().addListener([this] {
       if (binding_) binding_->scheduleRefresh();
     });
   }

@@ -8,6 +8,7 @@
 #include <array>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "app/buttons.h"
@@ -67,6 +68,8 @@ class MenuScreen : public Gtk::Box, public PageState<MenuScreenState>, public Ba
   bool wideLayout() const { return wide_; }
 
   void handleBack() override;
+  // Stops hearing the state before it goes.
+  void unmount() override;
   void refresh();
 
  protected:
@@ -74,6 +77,7 @@ class MenuScreen : public Gtk::Box, public PageState<MenuScreenState>, public Ba
   void on_size_allocate(Gtk::Allocation& allocation) override;
 
  private:
+  void startRefreshing();
   void placeEntries();
   Task<void> runEntry(MenuEntryKind kind);
 
@@ -90,6 +94,7 @@ class MenuScreen : public Gtk::Box, public PageState<MenuScreenState>, public Ba
   std::array<std::unique_ptr<MenuListButton>, 5> buttons_;
   std::vector<MenuEntryKind> placed_;
   std::unique_ptr<RefreshBinding> binding_;
+  std::optional<ListenerId> stateListener_;
   bool wide_ = false;
   bool wideShown_ = false;
 };

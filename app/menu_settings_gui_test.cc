@@ -352,6 +352,8 @@ TEST_F(SettingsScreenTest, AResetRebuildsOnceAndAGuardedCancelShowsTheStoredValu
   saveAGame();
   SettingsScreen& screen = openSettings(800, 1400);
   ASSERT_TRUE(pumpUntil([&] { return findByName(window(), "running-game-note") != nullptr; }));
+  settle(window());
+  Snapshot::of(window()).writePngIfAsked("settings-saved-game-note");
   // A difficulty over the saved game: the question, cancelled; the row shows the stored value.
   row<ChoiceRow<AiDifficulty>>("settings-difficulty").control().set_active(3);
   answer("End the current game?", "dialog-cancel");

@@ -74,16 +74,25 @@ SettingsScreen::SettingsScreen(SettingsStore& settings, SavedMatchStore& savedGa
 
 SettingsScreen::~SettingsScreen() {
   settings_.removeListener(settingsListener_);
-  if (auto* s = state(); s != nullptr && stateListener_)
-    s->changed().removeListener(*stateListener_);
   relayout_.disconnect();
   scaffold_.reset();
   unmount();
 }
 
+void SettingsScreen::unmount() {
+  if (auto* s = state(); s != nullptr && stateListener_)
+    s->changed().removeListener(*stateListener_);
+  stateListener_.reset();
+  PageState::unmount();
+}
+
 void SettingsScreen::on_realize() {
   Gtk::Box::on_realize();
   if (scaffold_) return;
+  guardCallback("settings screen", [&] { makeScaffold(); });
+}
+
+void SettingsScreen::makeScaffold() {
   // Made here: its first build needs the screen context above the page.
   scaffold_ = std::make_unique<SettingsScaffold>(AppStrings::current().settingsTitle(), changes_,
                                                  [this] { return buildSections(); });
@@ -97,6 +106,7 @@ void SettingsScreen::on_realize() {
     if (side == list.get_margin_start()) return;
     relayout_.disconnect();
     relayout_ = Glib::signal_idle().connect([this, side] {
+      if (!scaffold_) return false;
       scaffold_->list().set_margin_start(side);
       scaffold_->list().set_margin_end(side);
       return false;

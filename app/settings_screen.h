@@ -36,6 +36,9 @@ class SettingsScreen : public Gtk::Box, public PageState<SettingsScreenState> {
   SettingsScreen(SettingsStore& settings, SavedMatchStore& savedGames, RunningGame runningGame);
   ~SettingsScreen() override;
 
+  // Stops hearing the state before it goes.
+  void unmount() override;
+
   // Null until the page is first shown.
   SettingsScaffold* scaffold() { return scaffold_.get(); }
 
@@ -43,6 +46,7 @@ class SettingsScreen : public Gtk::Box, public PageState<SettingsScreenState> {
   void on_realize() override;
 
  private:
+  void makeScaffold();
   std::vector<Gtk::Widget*> buildSections();
 
   SettingsStore& settings_;

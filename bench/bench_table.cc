@@ -198,8 +198,9 @@ BENCHMARK(BM_PanelLayerRebuild)->Unit(benchmark::kMicrosecond);
 
 // A resumed deal on the real table game: the deal-start snapshot of a match and the first 20
 // decisions of that deal, replayed in fast-forward until the player is asked live. Reports the
-// wall time from mounting to that ask, the frames drawn meanwhile and the table's own (virtual)
-// time, which includes the opponents' paced turns after the replay.
+// wall time from mounting to that ask, the frames drawn meanwhile (and of them those until the
+// replay ended) and the table's own (virtual) time, which includes the opponents' paced turns
+// after the replay.
 struct StoredDeal {
   MatchSnapshot snapshot;
   std::vector<Decision> decisions;
@@ -265,6 +266,7 @@ const StoredDeal& storedDeal() {
 void BM_ResumedDealToFirstLiveAsk(benchmark::State& state) {
   const StoredDeal& stored = storedDeal();
   double frames = 0;
+  double coverFrames = 0;
   double virtualMs = 0;
   for (auto _ : state) {
     testing::MemoryKeyValueStore memory;
@@ -277,8 +279,13 @@ void BM_ResumedDealToFirstLiveAsk(benchmark::State& state) {
     auto& game = host.mount<TableGame>(settings, host.scheduler(), benchArt(), std::move(setup),
                                        std::array<std::string, 3>{"You", "Anna", "Boris"}, log);
     const auto start = host.scheduler().now();
+    std::optional<int> replayFrames;
     int i = 0;
-    for (; i < 100000 && !(asksLive(game) && !game.match().resumeCover().value()); ++i) tick(host);
+    for (; i < 100000 && !(asksLive(game) && !game.match().resumeCover().value()); ++i) {
+      tick(host);
+      if (!replayFrames && game.match().runner() && !game.match().resumeCover().value())
+        replayFrames = host.frameCount();
+    }
     if (i == 100000) {
       state.SkipWithError("the resumed deal never asked the player");
       break;
@@ -288,10 +295,13 @@ void BM_ResumedDealToFirstLiveAsk(benchmark::State& state) {
       break;
     }
     frames += host.frameCount();
+    coverFrames += replayFrames.value_or(host.frameCount());
     virtualMs += std::chrono::duration<double, std::milli>(host.scheduler().now() - start).count();
     host.detach();
   }
   state.counters["frames"] = benchmark::Counter(frames, benchmark::Counter::kAvgIterations);
+  state.counters["replay_frames"] =
+      benchmark::Counter(coverFrames, benchmark::Counter::kAvgIterations);
   state.counters["table_ms"] = benchmark::Counter(virtualMs, benchmark::Counter::kAvgIterations);
 }
 BENCHMARK(BM_ResumedDealToFirstLiveAsk)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -16,8 +16,8 @@ namespace {
 using Json = nlohmann::ordered_json;
 using std::chrono::milliseconds;
 using testing::HangingServer;
-using testing::pumpPending;
-using testing::pumpUntil;
+using testing::pumpLoopPending;
+using testing::pumpLoopUntil;
 using testing::roomStateFrame;
 using testing::ScriptedGameServer;
 using testing::sessionTokenFrame;
@@ -54,7 +54,7 @@ class GameClientTest : public ::testing::Test {
     }(*client_, disposed));
     EXPECT_TRUE(disposed);
     client_.reset();
-    pumpPending();
+    pumpLoopPending();
   }
 
   // Starts a connect and returns a flag that turns true once it completes.
@@ -70,7 +70,7 @@ class GameClientTest : public ::testing::Test {
 
   void connect(const std::string& url) {
     const auto done = startConnect(url);
-    ASSERT_TRUE(pumpUntil([&] { return *done; }));
+    ASSERT_TRUE(pumpLoopUntil([&] { return *done; }));
   }
 
   void connectWithSession(const std::string& code = "ROOM") {
@@ -78,7 +78,7 @@ class GameClientTest : public ::testing::Test {
     ASSERT_EQ(client_->status().value(), ConnStatus::connected);
     server_.sendJson(sessionTokenFrame(kToken, 1));
     server_.sendJson(roomStateFrame(code, 1));
-    ASSERT_TRUE(pumpUntil([&] { return client_->roomCode() == code; }));
+    ASSERT_TRUE(pumpLoopUntil([&] { return client_->roomCode() == code; }));
   }
 
   ConnStatus status() const { return client_->status().value(); }
@@ -118,8 +118,8 @@ TEST_F(GameClientTest, PublishesDecodedFramesAndDropsBadOnesStayingConnected) {
       R"({"v":1,"type":"event","event":{"kind":"marriage","seat":0,"suit":7,"value":40}})");
   server_.sendText(errorFrameOfUnits(16384));
   server_.sendText(R"({"v":1,"type":"pong"})");
-  ASSERT_TRUE(pumpUntil([&] { return messages_.size() == 4; }));
-  pumpPending();
+  ASSERT_TRUE(pumpLoopUntil([&] { return messages_.size() == 4; }));
+  pumpLoopPending();
 
   EXPECT_TRUE(std::holds_alternative<SessionTokenMessage>(messages_[0]));
   EXPECT_EQ(codeSeen, "AB12");
@@ -153,7 +153,7 @@ TEST_F(GameClientTest, OnlyAResyncMayOutgrowTheFrameLimit) {
   ASSERT_LT(resync.size(), kMaxResyncFrameBytes);
   server_.sendText(errorFrameOfUnits(200000));
   server_.sendText(resync);
-  ASSERT_TRUE(pumpUntil([&] { return !messages_.empty(); }));
+  ASSERT_TRUE(pumpLoopUntil([&] { return !messages_.empty(); }));
   EXPECT_EQ(std::get<ResyncStartMessage>(messages_[0]).history.size(), 2500u);
   EXPECT_TRUE(log_.contains("GameClient: dropping bad frame: frame too large"));
   EXPECT_EQ(status(), ConnStatus::connected);
@@ -192,11 +192,11 @@ TEST_F(GameClientTest, AServerCertificateNobodyTrustsIsRefused) {
 TEST_F(GameClientTest, DropWithSessionRetriesWithGrowingDelaysThenRejoins) {
   connectWithSession("FIRST");
   server_.sendJson(roomStateFrame("LATEST", 1));
-  ASSERT_TRUE(pumpUntil([&] { return client_->roomCode() == "LATEST"; }));
+  ASSERT_TRUE(pumpLoopUntil([&] { return client_->roomCode() == "LATEST"; }));
   statuses_.clear();
   server_.stopListening();
   server_.dropConnections();
-  ASSERT_TRUE(pumpUntil([&] { return client_->reconnectPending(); }));
+  ASSERT_TRUE(pumpLoopUntil([&] { return client_->reconnectPending(); }));
   EXPECT_EQ(statuses_,
             (std::vector<ConnStatus>{ConnStatus::disconnected, ConnStatus::reconnecting}));
 
@@ -207,7 +207,7 @@ TEST_F(GameClientTest, DropWithSessionRetriesWithGrowingDelaysThenRejoins) {
     EXPECT_EQ(opens_, before) << delay;
     scheduler_.advance(milliseconds(1));
     EXPECT_EQ(opens_, before + 1) << delay;
-    ASSERT_TRUE(pumpUntil([&] { return client_->reconnectPending(); })) << delay;
+    ASSERT_TRUE(pumpLoopUntil([&] { return client_->reconnectPending(); })) << delay;
     EXPECT_EQ(status(), ConnStatus::reconnecting);
   }
   EXPECT_EQ(GameClient::reconnectDelay(std::numeric_limits<int64_t>::max()), milliseconds(10000));
@@ -215,7 +215,7 @@ TEST_F(GameClientTest, DropWithSessionRetriesWithGrowingDelaysThenRejoins) {
   ScriptedGameServer back;
   redirect_ = back.url();
   scheduler_.advance(milliseconds(10000));
-  ASSERT_TRUE(pumpUntil([&] { return back.received().size() == 1; }));
+  ASSERT_TRUE(pumpLoopUntil([&] { return back.received().size() == 1; }));
   EXPECT_EQ(status(), ConnStatus::connected);
   EXPECT_EQ(client_->attempts(), 0);
   EXPECT_EQ(back.received()[0].dump(),
@@ -227,8 +227,8 @@ TEST_F(GameClientTest, DropAfterForgetSessionStaysDisconnected) {
   connectWithSession();
   client_->forgetSession();
   server_.dropConnections();
-  ASSERT_TRUE(pumpUntil([&] { return status() == ConnStatus::disconnected; }));
-  pumpPending();
+  ASSERT_TRUE(pumpLoopUntil([&] { return status() == ConnStatus::disconnected; }));
+  pumpLoopPending();
   EXPECT_EQ(status(), ConnStatus::disconnected);
   EXPECT_FALSE(client_->reconnectPending());
 }
@@ -236,12 +236,12 @@ TEST_F(GameClientTest, DropAfterForgetSessionStaysDisconnected) {
 TEST_F(GameClientTest, CloseDuringAReconnectHandshakeSendsNoRejoin) {
   connectWithSession();
   server_.dropConnections();
-  ASSERT_TRUE(pumpUntil([&] { return client_->reconnectPending(); }));
+  ASSERT_TRUE(pumpLoopUntil([&] { return client_->reconnectPending(); }));
   scheduler_.advance(milliseconds(500));
   ASSERT_EQ(opens_, 2);
   client_->close();
   EXPECT_EQ(status(), ConnStatus::idle);
-  pumpPending(milliseconds(300));
+  pumpLoopPending(milliseconds(300));
   EXPECT_EQ(status(), ConnStatus::idle);
   EXPECT_EQ(server_.openConnections(), 0);
   EXPECT_TRUE(server_.received().empty());
@@ -251,36 +251,37 @@ TEST_F(GameClientTest, CloseDuringAReconnectHandshakeSendsNoRejoin) {
 TEST_F(GameClientTest, CloseThenNewRequestWhileAHandshakeHangsLeavesOneSocket) {
   HangingServer hanging;
   const auto first = startConnect(hanging.url());
-  ASSERT_TRUE(pumpUntil([&] { return hanging.accepted() == 1; }));
+  ASSERT_TRUE(pumpLoopUntil([&] { return hanging.accepted() == 1; }));
   EXPECT_EQ(status(), ConnStatus::connecting);
   EXPECT_EQ(hanging.liveConnections(), 1);
   client_->close();
   EXPECT_TRUE(*first);
   EXPECT_EQ(status(), ConnStatus::idle);
-  EXPECT_TRUE(pumpUntil([&] { return hanging.liveConnections() == 0; }));
+  EXPECT_TRUE(pumpLoopUntil([&] { return hanging.liveConnections() == 0; }));
 
   // Again, now replaced by a new request without a close in between.
   const auto second = startConnect(hanging.url());
-  ASSERT_TRUE(pumpUntil([&] { return hanging.accepted() == 2; }));
+  ASSERT_TRUE(pumpLoopUntil([&] { return hanging.accepted() == 2; }));
   connect(server_.url());
   EXPECT_TRUE(*second);
-  pumpPending();
+  pumpLoopPending();
   EXPECT_EQ(status(), ConnStatus::connected);
   EXPECT_EQ(server_.openConnections(), 1);
-  EXPECT_TRUE(pumpUntil([&] { return hanging.liveConnections() == 0; }));
+  EXPECT_TRUE(pumpLoopUntil([&] { return hanging.liveConnections() == 0; }));
   client_->send(StartGameMessage());
-  ASSERT_TRUE(pumpUntil([&] { return server_.received().size() == 1; }));
+  ASSERT_TRUE(pumpLoopUntil([&] { return server_.received().size() == 1; }));
   EXPECT_EQ(server_.receivedTypes(), (std::vector<std::string>{"startGame"}));
 }
 
 TEST_F(GameClientTest, ConnectOnAnOpenSocketClosesItFirstAndKeepsTheSession) {
   connectWithSession("KEEP");
   server_.sendJson({{"v", 1}, {"type", "error"}, {"code", "room_full"}, {"message", ""}});
-  ASSERT_TRUE(pumpUntil([&] { return messages_.size() == 3; }));
+  ASSERT_TRUE(pumpLoopUntil([&] { return messages_.size() == 3; }));
   connect(server_.url());
   EXPECT_EQ(status(), ConnStatus::connected);
-  ASSERT_TRUE(pumpUntil([&] { return server_.openConnections() == 1 && server_.accepted() == 2; }));
-  pumpPending();
+  ASSERT_TRUE(
+      pumpLoopUntil([&] { return server_.openConnections() == 1 && server_.accepted() == 2; }));
+  pumpLoopPending();
   // The old socket's late end changed nothing.
   EXPECT_EQ(status(), ConnStatus::connected);
   EXPECT_FALSE(client_->reconnectPending());
@@ -297,7 +298,7 @@ TEST_F(GameClientTest, AStatusListenerThatClosesTheClientEndsTheOpen) {
     client_->status().removeListener(id);
     EXPECT_EQ(status(), ConnStatus::idle) << kConnStatusNames.nameOf(trigger);
     EXPECT_FALSE(client_->hasSocket()) << kConnStatusNames.nameOf(trigger);
-    EXPECT_TRUE(pumpUntil([&] { return server_.openConnections() == 0; }));
+    EXPECT_TRUE(pumpLoopUntil([&] { return server_.openConnections() == 0; }));
   }
   EXPECT_TRUE(server_.received().empty());
 }
@@ -311,7 +312,7 @@ TEST_F(GameClientTest, AThrowingListenerNeitherStopsOthersNorTheConnection) {
   connect(server_.url());
   server_.sendText(R"({"v":1,"type":"pong"})");
   server_.sendText(R"({"v":1,"type":"resyncEnd"})");
-  ASSERT_TRUE(pumpUntil([&] { return messages_.size() == 2; }));
+  ASSERT_TRUE(pumpLoopUntil([&] { return messages_.size() == 2; }));
   setUncaughtErrorHandler({});
   EXPECT_EQ(uncaught, (std::vector<std::string>{"listener broke", "listener broke"}));
   EXPECT_EQ(status(), ConnStatus::connected);
@@ -321,7 +322,7 @@ TEST_F(GameClientTest, SendOnAClosedSocketLogsAndLosesTheMessage) {
   client_->send(StartGameMessage());  // no socket yet: nothing at all
   connect(server_.url());
   server_.dropConnections();
-  ASSERT_TRUE(pumpUntil([&] { return status() == ConnStatus::disconnected; }));
+  ASSERT_TRUE(pumpLoopUntil([&] { return status() == ConnStatus::disconnected; }));
   client_->send(LeaveRoomMessage());
   EXPECT_TRUE(log_.contains("GameClient: send failed: the socket is not open"));
   EXPECT_TRUE(server_.received().empty());
@@ -330,21 +331,21 @@ TEST_F(GameClientTest, SendOnAClosedSocketLogsAndLosesTheMessage) {
 TEST_F(GameClientTest, DisposeDuringAHandshakeEndsTheConnect) {
   HangingServer hanging;
   const auto done = startConnect(hanging.url());
-  ASSERT_TRUE(pumpUntil([&] { return hanging.accepted() == 1; }));
+  ASSERT_TRUE(pumpLoopUntil([&] { return hanging.accepted() == 1; }));
   destroyClient();
   EXPECT_TRUE(*done);
-  EXPECT_TRUE(pumpUntil([&] { return hanging.liveConnections() == 0; }));
+  EXPECT_TRUE(pumpLoopUntil([&] { return hanging.liveConnections() == 0; }));
 }
 
 TEST_F(GameClientTest, DisposeWithFramesInFlight) {
   connectWithSession();
   for (int i = 0; i < 50; ++i) server_.sendText(R"({"v":1,"type":"pong"})");
   client_->send(StartGameMessage());
-  ASSERT_TRUE(pumpUntil([&] { return messages_.size() > 2; }));
+  ASSERT_TRUE(pumpLoopUntil([&] { return messages_.size() > 2; }));
   const size_t seen = messages_.size();
   for (int i = 0; i < 50; ++i) server_.sendText(R"({"v":1,"type":"pong"})");
   destroyClient();
-  pumpPending();
+  pumpLoopPending();
   EXPECT_EQ(messages_.size(), seen);
 }
 
@@ -353,8 +354,8 @@ TEST_F(GameClientTest, DisposeFromInsideAListener) {
   auto closer = client_->messages().listen([this](const ServerMessage&) { client_->close(); });
   server_.sendText(R"({"v":1,"type":"pong"})");
   server_.sendText(R"({"v":1,"type":"pong"})");
-  ASSERT_TRUE(pumpUntil([&] { return status() == ConnStatus::idle; }));
-  pumpPending();
+  ASSERT_TRUE(pumpLoopUntil([&] { return status() == ConnStatus::idle; }));
+  pumpLoopPending();
   EXPECT_EQ(messages_.size(), 1u);
   EXPECT_FALSE(client_->hasSocket());
 }

@@ -16,7 +16,7 @@ namespace vellisar::testing {
 
 using Json = nlohmann::ordered_json;
 
-bool pumpUntil(const std::function<bool()>& done, Millis timeout) {
+bool pumpLoopUntil(const std::function<bool()>& done, Millis timeout) {
   GMainContext* context = g_main_context_get_thread_default();
   const gint64 deadline = g_get_monotonic_time() + timeout.count() * 1000;
   while (!done()) {
@@ -26,7 +26,7 @@ bool pumpUntil(const std::function<bool()>& done, Millis timeout) {
   return true;
 }
 
-void pumpPending(Millis limit) {
+void pumpLoopPending(Millis limit) {
   GMainContext* context = g_main_context_get_thread_default();
   const gint64 deadline = g_get_monotonic_time() + limit.count() * 1000;
   int idleTurns = 0;
@@ -135,6 +135,7 @@ ScriptedGameServer::ScriptedGameServer(Transport transport) {
     server_ = soup_server_new(nullptr, nullptr);
   }
   soup_server_add_websocket_handler(server_, nullptr, nullptr, nullptr, onWebSocket, this, nullptr);
+  soup_server_add_early_handler(server_, nullptr, onEarly, this, nullptr);
   GError* error = nullptr;
   GInetAddress* loopback = g_inet_address_new_loopback(G_SOCKET_FAMILY_IPV4);
   GSocketAddress* address = g_inet_socket_address_new(loopback, 0);
@@ -163,7 +164,16 @@ ScriptedGameServer::~ScriptedGameServer() {
   }
   soup_server_disconnect(server_);
   g_object_unref(server_);
-  pumpPending();
+  pumpLoopPending();
+}
+
+void ScriptedGameServer::onEarly(SoupServer*, SoupServerMessage* message, const char*, GHashTable*,
+                                 gpointer self) {
+  auto* server = static_cast<ScriptedGameServer*>(self);
+  if (server->refusals_ <= 0) return;
+  --server->refusals_;
+  ++server->refused_;
+  soup_server_message_set_status(message, server->refusalStatus_, nullptr);
 }
 
 void ScriptedGameServer::onWebSocket(SoupServer*, SoupServerMessage*, const char*,
@@ -302,7 +312,7 @@ HangingServer::~HangingServer() {
     g_object_unref(c);
   }
   g_object_unref(service_);
-  pumpPending();
+  pumpLoopPending();
 }
 
 int HangingServer::liveConnections() {

@@ -15,9 +15,9 @@ namespace vellisar::testing {
 
 // Turns the thread-default GLib context until `done` holds or `timeout` of real time has passed.
 // Returns whether it holds.
-bool pumpUntil(const std::function<bool()>& done, Millis timeout = std::chrono::seconds(5));
+bool pumpLoopUntil(const std::function<bool()>& done, Millis timeout = std::chrono::seconds(5));
 // Turns the context while it has something to do, for at most `limit`.
-void pumpPending(Millis limit = std::chrono::milliseconds(200));
+void pumpLoopPending(Millis limit = std::chrono::milliseconds(200));
 
 // A game server on 127.0.0.1 (a free port) that the test scripts. Every frame a client sends
 // must be one of the client messages in its exact written form; anything else fails the test.
@@ -50,16 +50,27 @@ class ScriptedGameServer {
   void dropConnections();
   // Stops accepting; later connects are refused.
   void stopListening();
+  // Answers the next `count` handshakes with an HTTP error instead of the upgrade.
+  void refuseHandshakes(int count, unsigned status = 503) {
+    refusals_ = count;
+    refusalStatus_ = status;
+  }
+  int refused() const { return refused_; }
 
  private:
   static void onWebSocket(SoupServer*, SoupServerMessage*, const char*,
                           SoupWebsocketConnection* connection, gpointer self);
   static void onMessage(SoupWebsocketConnection*, gint type, GBytes* message, gpointer self);
+  static void onEarly(SoupServer*, SoupServerMessage* message, const char*, GHashTable*,
+                      gpointer self);
   void check(const std::string& frame);
 
   SoupServer* server_ = nullptr;
   std::string url_;
   int accepted_ = 0;
+  int refusals_ = 0;
+  unsigned refusalStatus_ = 503;
+  int refused_ = 0;
   std::vector<SoupWebsocketConnection*> connections_;
   std::vector<nlohmann::ordered_json> received_;
 };

@@ -9,8 +9,8 @@
 namespace vellisar {
 namespace {
 
-using testing::pumpPending;
-using testing::pumpUntil;
+using testing::pumpLoopPending;
+using testing::pumpLoopUntil;
 using testing::ScriptedGameServer;
 
 struct Reports {
@@ -35,21 +35,21 @@ TEST(WebSocketTest, CarriesFramesUpToThePayloadLimitAndEndsOnceBeyondIt) {
   ScriptedGameServer server;
   Reports reports;
   auto socket = openWebSocket(server.url(), reports.handlers());
-  ASSERT_TRUE(pumpUntil([&] { return reports.ready; }));
+  ASSERT_TRUE(pumpLoopUntil([&] { return reports.ready; }));
   EXPECT_TRUE(socket->isOpen());
   EXPECT_EQ(server.newestExtensionCount(), 0);
 
   const std::string big(1024 * 1024, 'x');  // libsoup's own default would refuse it
   server.sendText(big);
   server.sendBinary({7, 8});
-  ASSERT_TRUE(pumpUntil([&] { return reports.binaries.size() == 1; }));
+  ASSERT_TRUE(pumpLoopUntil([&] { return reports.binaries.size() == 1; }));
   ASSERT_EQ(reports.texts.size(), 1u);
   EXPECT_EQ(reports.texts[0].size(), big.size());
   EXPECT_EQ(reports.binaries[0], (std::vector<uint8_t>{7, 8}));
 
   server.sendText(big + "y");
-  ASSERT_TRUE(pumpUntil([&] { return !reports.ends.empty(); }));
-  pumpPending();
+  ASSERT_TRUE(pumpLoopUntil([&] { return !reports.ends.empty(); }));
+  pumpLoopPending();
   EXPECT_EQ(reports.ends.size(), 1u);
   EXPECT_EQ(reports.texts.size(), 1u);
   EXPECT_FALSE(socket->isOpen());
@@ -70,10 +70,10 @@ TEST(WebSocketTest, AThrowingHandlerReachesTheUncaughtErrorHandlerAndTheSocketSt
     if (text == "throw") throw std::logic_error("handler broke");
   };
   auto socket = openWebSocket(server.url(), handlers);
-  ASSERT_TRUE(pumpUntil([&] { return reports.ready; }));
+  ASSERT_TRUE(pumpLoopUntil([&] { return reports.ready; }));
   server.sendText("throw");
   server.sendText("after");
-  ASSERT_TRUE(pumpUntil([&] { return reports.texts.size() == 2; }));
+  ASSERT_TRUE(pumpLoopUntil([&] { return reports.texts.size() == 2; }));
   setUncaughtErrorHandler({});
   EXPECT_EQ(uncaught, (std::vector<std::string>{"handler broke"}));
   EXPECT_TRUE(socket->isOpen());
@@ -85,17 +85,17 @@ TEST(WebSocketTest, ClosingOrDroppingSilencesEveryHandler) {
   Reports reports;
   auto socket = openWebSocket(server.url(), reports.handlers());
   socket->close();  // during the handshake
-  pumpPending();
+  pumpLoopPending();
   EXPECT_FALSE(reports.ready);
   EXPECT_FALSE(reports.openFailed);
   EXPECT_FALSE(socket->isOpen());
 
   Reports second;
   socket = openWebSocket(server.url(), second.handlers());
-  ASSERT_TRUE(pumpUntil([&] { return second.ready; }));
+  ASSERT_TRUE(pumpLoopUntil([&] { return second.ready; }));
   server.sendText("late");
   socket.reset();  // with a frame in flight
-  pumpPending();
+  pumpLoopPending();
   EXPECT_TRUE(second.texts.empty());
   EXPECT_TRUE(second.ends.empty());
 

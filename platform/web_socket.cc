@@ -35,6 +35,15 @@ void releaseObject(gpointer object) {
 
 class SoupWebSocket;
 
+void releaseWhenClosed(SoupWebsocketConnection* connection, gpointer) {
+  g_idle_add(
+      [](gpointer o) -> gboolean {
+        g_object_unref(o);
+        return G_SOURCE_REMOVE;
+      },
+      connection);
+}
+
 // What the asynchronous handshake may still reach after the socket is gone.
 struct Core : std::enable_shared_from_this<Core> {
   WebSocketHandlers handlers;
@@ -49,7 +58,12 @@ struct Core : std::enable_shared_from_this<Core> {
       g_signal_handlers_disconnect_by_data(connection, this);
       if (soup_websocket_connection_get_state(connection) == SOUP_WEBSOCKET_STATE_OPEN)
         soup_websocket_connection_close(connection, SOUP_WEBSOCKET_CLOSE_NORMAL, nullptr);
-      releaseObject(connection);
+      if (soup_websocket_connection_get_state(connection) == SOUP_WEBSOCKET_STATE_CLOSING) {
+        // The frames sent last go out before the close; libsoup bounds the wait for the peer.
+        g_signal_connect(connection, "closed", G_CALLBACK(releaseWhenClosed), nullptr);
+      } else {
+        releaseObject(connection);
+      }
     }
     if (cancellable) {
       g_cancellable_cancel(cancellable);

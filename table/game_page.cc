@@ -4,7 +4,6 @@
 
 #include "base/guard.h"
 #include "table/prompt_overlay_inputs.h"
-#include "table/prompt_panels.h"
 #include "table/seat_names.h"
 #include "toolkit/navigator.h"
 
@@ -46,22 +45,12 @@ void GamePage::buildTable() {
   add(*view_);
   view_->show();
 
-  PromptOverlayInputs inputs = promptOverlayInputs(*game_);
-  inputs.onMainMenu = [this] {
-    if (Navigator* navigator = Navigator::of(*this)) navigator->removePageOf(*this);
-  };
-  inputs.onPlayAgain = [this] { playAgain(); };
-  auto panels = [this](const PromptPanelRequest& request) {
-    PromptPanelContext context;
-    context.scheduler = &scheduler_;
-    context.seatNames = *request.seatNames;
-    context.agreements = game_->match().setup().rules;
-    context.onMainMenu = request.onMainMenu;
-    context.onPlayAgain = request.onPlayAgain;
-    context.shortScreen = request.shortScreen;
-    return makePromptPanel(request.prompt, context);
-  };
-  overlay_ = std::make_unique<PromptOverlay>(std::move(inputs), panels);
+  overlay_ = makeTablePromptOverlay(
+      *game_, scheduler_,
+      [this] {
+        if (Navigator* navigator = Navigator::of(*this)) navigator->removePageOf(*this);
+      },
+      [this] { playAgain(); });
   add_overlay(*overlay_);
 }
 

@@ -4,6 +4,7 @@
 #include "app/app_theme.h"
 #include "l10n/screen_context.h"
 #include "table/game_page.h"
+#include "table/prompt_overlay_testing.h"
 #include "table/prompt_widgets.h"
 #include "table/table_view_fixture.h"
 #include "testing/fake_saved_match_store.h"
@@ -23,23 +24,6 @@ PromptAction* firstAction(PromptOverlay& overlay) {
   return found.empty() ? nullptr : dynamic_cast<PromptAction*>(found.front());
 }
 
-// Where a widget of the panel is drawn, in the overlay's coordinates.
-testing::Point drawnCentre(PromptOverlay& overlay, Gtk::Widget& widget) {
-  int x = 0;
-  int y = 0;
-  widget.translate_coordinates(*overlay.panel(), 0, 0, x, y);
-  const Rect rect = *overlay.panelRect();
-  const double s = overlay.panelScale();
-  return {rect.x + (x + widget.get_allocated_width() / 2.0) * s,
-          rect.y + (y + widget.get_allocated_height() / 2.0) * s};
-}
-
-// What the application root gives every page: the theme and the language.
-class PageScope : public AppThemeScope, public ScreenContext {
- public:
-  Locale locale() const override { return englishLocale(); }
-};
-
 class GamePageGuiTest : public testing::GuiTest {
  protected:
   void SetUp() override {
@@ -50,7 +34,10 @@ class GamePageGuiTest : public testing::GuiTest {
   }
   // The page goes before the settings and the scheduler its table uses.
   void TearDown() override {
+    // A managed child taken out of its window is not deleted by gtkmm: the test does it.
+    Gtk::Widget* child = window().get_child();
     window().remove();
+    delete child;
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
     GuiTest::TearDown();
@@ -65,7 +52,7 @@ class GamePageGuiTest : public testing::GuiTest {
 // A real match on the page: the table deals and the player gets asked, by a panel or by a card
 // to play; a click where the panel's answer is drawn ends its prompt.
 TEST_F(GamePageGuiTest, RealMatchAsksThePlayer) {
-  auto* scope = Gtk::make_managed<PageScope>();
+  auto* scope = Gtk::make_managed<testing::PageScope>();
   auto* page = Gtk::make_managed<GamePage>(settings, savedGames, scheduler, testing::tableArt());
   scope->pack_start(*page, Gtk::PACK_EXPAND_WIDGET);
   mount(*scope, 1280, 720);
@@ -88,7 +75,7 @@ TEST_F(GamePageGuiTest, RealMatchAsksThePlayer) {
     PromptAction* answer = firstAction(overlay);
     ASSERT_NE(answer, nullptr);
     ASSERT_TRUE(testing::hasXTest());
-    testing::realClick(overlay, drawnCentre(overlay, *answer));
+    testing::realClick(overlay, testing::drawnCentre(overlay, *answer));
     EXPECT_TRUE(testing::pumpUntil([&] { return prompt->answered(); }));
     // The overlay leaves the answered prompt once the click is over.
     EXPECT_TRUE(testing::pumpUntil([&] { return overlay.shownPrompt() != prompt; }));

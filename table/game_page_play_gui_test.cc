@@ -8,9 +8,12 @@
 #include <utility>
 #include <vector>
 
+#include "app/app_theme.h"
 #include "app/saved_match_store.h"
 #include "game/saved_match.h"
+#include "l10n/screen_context.h"
 #include "table/game_page.h"
+#include "table/prompt_widgets.h"
 #include "table/table_view_fixture.h"
 #include "testing/gui_harness.h"
 
@@ -19,23 +22,31 @@ namespace {
 
 using std::chrono::milliseconds;
 
+// What the application root gives every page: the theme and the language.
+class PageScope : public AppThemeScope, public ScreenContext {
+ public:
+  Locale locale() const override { return englishLocale(); }
+};
+
 // The single-player table page under test, reached only here: today the stand-in game page
-// with its plain prompt buttons.
+// with the prompt overlay over its table.
 struct TablePage {
   std::unique_ptr<Gtk::Widget> page;
   // The page's table game as it is now.
   std::function<TableGame&()> game;
   // The widget that shows the table and takes the clicks on cards.
   Gtk::Widget* table = nullptr;
+  PromptOverlay* overlay = nullptr;
 };
 
 TablePage openTablePage(SettingsStore& settings, SavedMatchStore& savedGames, Scheduler& scheduler,
                         int64_t seed) {
-  auto page = std::make_unique<GamePage>(settings, savedGames, scheduler, testing::tableArt(),
-                                         [seed] { return seed; });
-  GamePage* raw = page.get();
-  Gtk::Widget* table = &raw->gameView();
-  return {std::move(page), [raw]() -> TableGame& { return raw->game(); }, table};
+  auto scope = std::make_unique<PageScope>();
+  auto* page = Gtk::make_managed<GamePage>(settings, savedGames, scheduler, testing::tableArt(),
+                                           [seed] { return seed; });
+  scope->pack_start(*page, Gtk::PACK_EXPAND_WIDGET);
+  return {std::move(scope), [page]() -> TableGame& { return page->game(); }, &page->gameView(),
+          &page->promptOverlay()};
 }
 
 // What the store holds of the running match: the deal's number and its decisions so far.
@@ -57,37 +68,28 @@ std::optional<Stored> storedMatch(testing::MemoryKeyValueStore& memory) {
   return Stored{saved->match.handNo, saved->decisions.size()};
 }
 
-// The visible prompt buttons, by label.
-std::vector<Gtk::Button*> promptButtons(Gtk::Widget& page) {
-  std::vector<Gtk::Button*> buttons;
-  for (Gtk::Widget* w : testing::findAllVisible(page, [](Gtk::Widget& w) {
-         return dynamic_cast<Gtk::Button*>(&w) && !dynamic_cast<Gtk::SpinButton*>(&w) &&
-                w.is_sensitive();
-       })) {
-    auto* button = static_cast<Gtk::Button*>(w);
-    if (!button->get_label().empty()) buttons.push_back(button);
+// The answer the test gives, by its id: keep and play on wherever it can, and bid.
+PromptAction* pickAnswer(PromptOverlay& overlay) {
+  if (!overlay.panel()) return nullptr;
+  const auto actions = testing::findAllVisible(*overlay.panel(), [](Gtk::Widget& w) {
+    return dynamic_cast<PromptAction*>(&w) != nullptr && w.is_sensitive();
+  });
+  for (const char* id : {"ok", "play", "play-on", "stay-dark", "decline", "bid", "pass"}) {
+    for (Gtk::Widget* w : actions)
+      if (w->get_name() == std::string("prompt-action/") + id) return static_cast<PromptAction*>(w);
   }
-  return buttons;
+  return actions.empty() ? nullptr : static_cast<PromptAction*>(actions.front());
 }
 
-// The answer the test gives: keep and play on wherever it can, and bid as high as allowed.
-Gtk::Button* pickAnswer(const std::vector<Gtk::Button*>& buttons) {
-  const std::vector<std::function<bool(const std::string&)>> order{
-      [](const std::string& l) { return l == "Keep"; },
-      [](const std::string& l) { return l.rfind("Keep ", 0) == 0; },
-      [](const std::string& l) { return l == "Play"; },
-      [](const std::string& l) { return l == "Play on"; },
-      [](const std::string& l) { return l == "Continue"; },
-      [](const std::string& l) { return l == "Decline"; },
-      [](const std::string& l) { return l == "Stay dark"; },
-      [](const std::string& l) { return l == "OK"; },
-      [](const std::string& l) { return l == "Pass"; },
-  };
-  for (const auto& wanted : order) {
-    for (Gtk::Button* b : buttons)
-      if (wanted(b->get_label())) return b;
-  }
-  return buttons.empty() ? nullptr : buttons.front();
+// Where a widget of the panel is drawn, in the overlay's coordinates.
+testing::Point drawnCentre(PromptOverlay& overlay, Gtk::Widget& widget) {
+  int x = 0;
+  int y = 0;
+  widget.translate_coordinates(*overlay.panel(), 0, 0, x, y);
+  const Rect rect = *overlay.panelRect();
+  const double s = overlay.panelScale();
+  return {rect.x + (x + widget.get_allocated_width() / 2.0) * s,
+          rect.y + (y + widget.get_allocated_height() / 2.0) * s};
 }
 
 // A point of the table where a click lands on `card` and on nothing above it.
@@ -103,21 +105,34 @@ std::optional<testing::Point> pointOnCard(TableGame& game, Card card) {
   return std::nullopt;
 }
 
-class GamePagePlayGuiTest : public testing::GuiTest {};
+class GamePagePlayGuiTest : public testing::GuiTest {
+ protected:
+  // The page goes before the settings and the scheduler its table uses.
+  void TearDown() override {
+    window().remove();
+    page_.page.reset();
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    GuiTest::TearDown();
+  }
+  testing::MemoryKeyValueStore memory;
+  SettingsStore settings{memory};
+  KeyValueSavedMatchStore savedGames{settings.keyValueStore()};
+  GlibScheduler scheduler;
+  TablePage page_;
+};
 
-// A person's deal on the page: bids through the prompt buttons and the spin button, gives two
-// cards and plays every own card by clicking them, while the saved game follows each decision.
+// A person's deal on the page: bids through the bid panel and its stepper, gives two cards and
+// plays every own card by clicking them, while the saved game follows each decision.
 TEST_F(GamePagePlayGuiTest, AWholeDealByClicksAndTheSavedGameFollowsEachDecision) {
   if (!testing::hasXTest()) GTEST_SKIP() << "the display has no XTEST";
   AppStrings::load(englishLocale());
-  testing::MemoryKeyValueStore memory;
-  SettingsStore settings(memory);
   settings.setAnimationSpeed(AnimationSpeed::instant);
   settings.setConfirmSteps(true);  // nothing answers itself: every answer is a click
-  KeyValueSavedMatchStore savedGames(settings.keyValueStore());
-  GlibScheduler scheduler;
-  TablePage page = openTablePage(settings, savedGames, scheduler, 20261216);
+  page_ = openTablePage(settings, savedGames, scheduler, 20261216);
+  TablePage& page = page_;
   mount(*page.page, 1280, 720);
+  PromptOverlay& overlay = *page.overlay;
   Gtk::Widget& table = *page.table;
 
   int decisionClicks = 0;
@@ -197,25 +212,31 @@ TEST_F(GamePagePlayGuiTest, AWholeDealByClicksAndTheSavedGameFollowsEachDecision
       }
       continue;
     }
-    // The bar changes on an idle turn after its prompt: answer only what it shows now.
+    // The overlay shows a prompt on an idle turn after it came, and its answers wait half a
+    // second before they take a click.
     Prompt* prompt = game.prompts().currentPrompt().get();
-    if (!prompt || prompt->answered()) continue;
+    if (!prompt || prompt->answered() || overlay.shownPrompt().get() != prompt ||
+        !overlay.panelRect()) {
+      continue;
+    }
+    testing::pumpFor(milliseconds(700));
     testing::settle(window());
-    if (game.prompts().currentPrompt().get() != prompt) continue;
-    const auto buttons = promptButtons(*page.page);
-    if (buttons.empty()) continue;
-    Gtk::Button* answer = pickAnswer(buttons);
-    ASSERT_NE(answer, nullptr);
+    if (overlay.shownPrompt().get() != prompt || prompt->answered()) continue;
     const bool decision = dynamic_cast<BidPrompt*>(prompt) ||
                           dynamic_cast<ContractPrompt*>(prompt) ||
                           dynamic_cast<HiddenGamePrompt*>(prompt) ||
                           dynamic_cast<UnhidePrompt*>(prompt) || dynamic_cast<ClaimPrompt*>(prompt);
-    if (auto* bid = dynamic_cast<BidPrompt*>(prompt); bid && answer->get_label() == "OK") {
-      // The highest bid the spin button offers.
-      auto spins = testing::findAllVisible(
-          *page.page, [](Gtk::Widget& w) { return dynamic_cast<Gtk::SpinButton*>(&w); });
-      ASSERT_EQ(spins.size(), 1u);
-      static_cast<Gtk::SpinButton*>(spins[0])->set_value(bid->maximum);
+    if (auto* bid = dynamic_cast<BidPrompt*>(prompt); bid && bid->maximum >= bid->minimum) {
+      // The stepper's last button goes to the highest bid.
+      auto steppers = testing::findAllVisible(
+          *overlay.panel(), [](Gtk::Widget& w) { return dynamic_cast<BidStepper*>(&w); });
+      ASSERT_EQ(steppers.size(), 1u);
+      BidStepperButton* last = static_cast<BidStepper*>(steppers[0])->buttons().back();
+      if (bid->value().value() != bid->maximum) {
+        testing::realClick(overlay, drawnCentre(overlay, *last));
+        ASSERT_TRUE(testing::pumpUntil([&] { return bid->value().value() == bid->maximum; }))
+            << "the stepper did not go to " << bid->maximum;
+      }
       ++bids;
       if (!bidShot) {
         testing::settle(window());
@@ -223,10 +244,12 @@ TEST_F(GamePagePlayGuiTest, AWholeDealByClicksAndTheSavedGameFollowsEachDecision
         bidShot = true;
       }
     }
+    PromptAction* answer = pickAnswer(overlay);
+    ASSERT_NE(answer, nullptr);
     const Stored before = current();
-    testing::realClick(*answer);
+    testing::realClick(overlay, drawnCentre(overlay, *answer));
     if (!testing::pumpUntil([&] { return prompt->answered(); }, milliseconds(3000))) {
-      // The bar was still the previous prompt's; it is asked again on the next turn.
+      // The click came inside the answer's guard or before the panel was placed: again.
       ++missedClicks;
       continue;
     }

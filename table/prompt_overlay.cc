@@ -72,7 +72,7 @@ bool PromptOverlay::shortScreen() const {
 
 void PromptOverlay::dropPanel() {
   if (!panel_) return;
-  panel_->unparent();
+  if (panel_->get_parent()) panel_->unparent();
   panel_.reset();
 }
 
@@ -369,10 +369,8 @@ void PromptOverlay::on_add(Gtk::Widget*) {
 }
 
 void PromptOverlay::on_remove(Gtk::Widget* child) {
-  if (panel_ && child == panel_.get()) {
-    panel_->unparent();
-    panel_.release();
-  }
+  // A panel destroyed from outside leaves; the overlay still owns and deletes it.
+  if (panel_ && child == panel_.get()) panel_->unparent();
 }
 
 GType PromptOverlay::child_type_vfunc() const { return G_TYPE_NONE; }

@@ -7,6 +7,7 @@
 #include "l10n/screen_context.h"
 #include "table/prompt_overlay.h"
 #include "table/prompt_overlay_inputs.h"
+#include "table/prompt_overlay_testing.h"
 #include "table/prompt_panels.h"
 #include "table/table_game.h"
 #include "table/table_view_fixture.h"
@@ -58,8 +59,10 @@ class PromptOverlayGuiTest : public testing::GuiTest {
     panelHeight_ = panelHeight;
     inputs.currentPrompt = [this] { return prompt_; };
     inputs.promptChanged = &changed_;
+    inputs.layoutTick = &tick_;
     auto factory = [this](const PromptPanelRequest& request) -> std::unique_ptr<Gtk::Widget> {
       shortScreen_ = request.shortScreen;
+      request_ = request;
       auto panel = std::make_unique<PlainPanel>(panelHeight_);
       panel_ = panel.get();
       return panel;
@@ -94,6 +97,8 @@ class PromptOverlayGuiTest : public testing::GuiTest {
   }
 
   Notifier changed_;
+  Observable<int> tick_{0};
+  PromptPanelRequest request_;
   std::shared_ptr<Prompt> prompt_;
   Gtk::Overlay* stack_ = nullptr;
   Gtk::Button* under_ = nullptr;
@@ -191,6 +196,49 @@ TEST_F(PromptOverlayGuiTest, AnchoredAndTooLowForAnyPanel) {
   EXPECT_NEAR(rect.x + rect.width / 2, 640, 1);
 }
 
+TEST_F(PromptOverlayGuiTest, EachLayoutTickPlacesThePanelAgainstTheObstaclesOfNow) {
+  std::vector<Rect> obstacles;
+  int reads = 0;
+  PromptOverlayInputs inputs;
+  inputs.baseObstacles = [&] {
+    ++reads;
+    return obstacles;
+  };
+  show(1280, 720, 200, std::move(inputs));
+  ask(std::make_shared<BidPrompt>(false, false, 105, 140, 100));
+  EXPECT_NEAR(overlay_->panelRect()->y, 8 + (704 - 200) / 2.0, 1);
+  // An opponents' row across the top: the ceiling moves to 306.
+  obstacles = {Rect{0, 0, 1280, 300}};
+  const int before = reads;
+  tick_.set(1);
+  EXPECT_TRUE(testing::pumpUntil([&] { return reads > before; }));
+  testing::settle(*stack_);
+  EXPECT_NEAR(overlay_->panelRect()->y, 306 + (712 - 306 - 200) / 2.0, 1);
+  // The panel is the same widget: a tick builds the layer, not the panel.
+  EXPECT_EQ(overlay_->panel(), panel_);
+}
+
+TEST_F(PromptOverlayGuiTest, GameOverFillsTheOverlayAndLeavesThroughItsPrompt) {
+  int mainMenu = 0;
+  int playAgain = 0;
+  PromptOverlayInputs inputs;
+  inputs.onMainMenu = [&] { ++mainMenu; };
+  inputs.onPlayAgain = [&] { ++playAgain; };
+  show(1280, 720, 200, std::move(inputs));
+  auto prompt = std::make_shared<GameOverPrompt>(MatchSummary{});
+  ask(prompt);
+  EXPECT_DOUBLE_EQ(overlay_->dim(), 0);
+  EXPECT_EQ(*overlay_->panelRect(), (Rect{0, 0, 1280, 720}));
+  ASSERT_TRUE(request_.onMainMenu);
+  ASSERT_TRUE(request_.onPlayAgain);
+  request_.onMainMenu();
+  EXPECT_TRUE(prompt->answered());
+  EXPECT_EQ(mainMenu, 1);
+  // Already answered: it only leaves.
+  request_.onPlayAgain();
+  EXPECT_EQ(playAgain, 1);
+}
+
 TEST_F(PromptOverlayGuiTest, TooLowForAnyPanel) {
   // A hard bottom above the top limit leaves no scale to draw at: no panel, the dim stays.
   PromptOverlayInputs inputs;
@@ -209,12 +257,6 @@ TEST_F(PromptOverlayGuiTest, TooLowForAnyPanel) {
   EXPECT_LT(shot.at(640, 200).r, 200);
 }
 
-// The real panels over a real table: a network one, so that only the test asks.
-class PageScope : public AppThemeScope, public ScreenContext {
- public:
-  Locale locale() const override { return englishLocale(); }
-};
-
 template <typename T>
 Task<void> awaitAnswer(Task<T> task, std::shared_ptr<bool> done) {
   (void)co_await task;
@@ -230,7 +272,12 @@ class PromptOverlayTableGuiTest : public testing::GuiTest {
   }
   void TearDown() override {
     tasks_.cancelAll();
+    // The view leaves first, while its widget is whole; a managed child taken out of its
+    // window is not deleted by gtkmm: the test does it.
+    view_.reset();
+    Gtk::Widget* child = window().get_child();
     window().remove();
+    delete child;
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
     game_.reset();
@@ -241,21 +288,11 @@ class PromptOverlayTableGuiTest : public testing::GuiTest {
     game_ = std::make_shared<TableGame>(settings_, scheduler_, testing::tableArt(),
                                         TableMatchSetup{.online = true, .seed = 3},
                                         std::array<std::string, 3>{"You", "Olga", "Ivan"});
-    auto* scope = Gtk::make_managed<PageScope>();
+    auto* scope = Gtk::make_managed<testing::PageScope>();
     auto* stack = Gtk::make_managed<Gtk::Overlay>();
-    view_ = Gtk::make_managed<GameView>(game_, scheduler_);
+    view_ = std::make_unique<GameView>(game_, scheduler_);
     stack->add(*view_);
-    PromptOverlayInputs inputs = promptOverlayInputs(*game_);
-    inputs.onMainMenu = [] {};
-    auto panels = [this](const PromptPanelRequest& request) {
-      PromptPanelContext context;
-      context.scheduler = &scheduler_;
-      context.seatNames = *request.seatNames;
-      context.shortScreen = request.shortScreen;
-      context.onMainMenu = request.onMainMenu;
-      return makePromptPanel(request.prompt, context);
-    };
-    overlay_ = Gtk::make_managed<PromptOverlay>(std::move(inputs), panels);
+    overlay_ = Gtk::manage(makeTablePromptOverlay(*game_, scheduler_, [] {}, {}).release());
     stack->add_overlay(*overlay_);
     scope->pack_start(*stack, Gtk::PACK_EXPAND_WIDGET);
     mount(*scope, width, height);
@@ -278,7 +315,7 @@ class PromptOverlayTableGuiTest : public testing::GuiTest {
   SettingsStore settings_{memory_};
   GlibScheduler scheduler_;
   std::shared_ptr<TableGame> game_;
-  GameView* view_ = nullptr;
+  std::unique_ptr<GameView> view_;
   PromptOverlay* overlay_ = nullptr;
   std::shared_ptr<bool> answered_ = std::make_shared<bool>(false);
   TaskScope tasks_;

@@ -1,5 +1,6 @@
 #include "table/prompt_overlay_inputs.h"
 
+#include "table/prompt_panels.h"
 #include "table/table_game.h"
 #include "table/table_scale.h"
 
@@ -56,6 +57,27 @@ PromptOverlayInputs promptOverlayInputs(TableGame& game) {
   };
   in.onPanelExtent = [g](double extent) { g->liftHandForPanel(extent); };
   return in;
+}
+
+std::unique_ptr<PromptOverlay> makeTablePromptOverlay(TableGame& game, Scheduler& scheduler,
+                                                      std::function<void()> onMainMenu,
+                                                      std::function<void()> onPlayAgain) {
+  PromptOverlayInputs inputs = promptOverlayInputs(game);
+  inputs.onMainMenu = std::move(onMainMenu);
+  inputs.onPlayAgain = std::move(onPlayAgain);
+  TableGame* g = &game;
+  Scheduler* timers = &scheduler;
+  auto panels = [g, timers](const PromptPanelRequest& request) {
+    PromptPanelContext context;
+    context.scheduler = timers;
+    context.seatNames = *request.seatNames;
+    context.agreements = g->match().setup().rules;
+    context.onMainMenu = request.onMainMenu;
+    context.onPlayAgain = request.onPlayAgain;
+    context.shortScreen = request.shortScreen;
+    return makePromptPanel(request.prompt, context);
+  };
+  return std::make_unique<PromptOverlay>(std::move(inputs), std::move(panels));
 }
 
 }  // namespace vellisar

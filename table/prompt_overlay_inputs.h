@@ -1,4 +1,6 @@
 #pragma once
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "engine2d/geometry.h"
@@ -6,6 +8,7 @@
 
 namespace vellisar {
 
+class Scheduler;
 class TableGame;
 class TableView;
 
@@ -20,5 +23,11 @@ std::vector<std::vector<Rect>> promptObstacleGroups(const TableView& view);
 // hand, limits and obstacles (none of the table's while it is not loaded). The screen adds
 // `onMainMenu` and `onPlayAgain`. The game must outlive the overlay.
 PromptOverlayInputs promptOverlayInputs(TableGame& game);
+
+// The overlay of a table game with the real panels over the given timers: what a table screen
+// lays over its game view. `onPlayAgain` empty: no play again (a network table).
+std::unique_ptr<PromptOverlay> makeTablePromptOverlay(TableGame& game, Scheduler& scheduler,
+                                                      std::function<void()> onMainMenu,
+                                                      std::function<void()> onPlayAgain);
 
 }  // namespace vellisar

@@ -247,8 +247,9 @@ Rect SeatPanel::frameRect() const {
 
 Rect SeatPanel::nameLineRect() const {
   const Vec2 p = position() + nameLabel_->position();
-  const Vec2 name = nameLabel_->measuredSize();
-  return {p.x, p.y, name.x + scoreText_->measuredSize().x, name.y};
+  // Measured as the panel measures its parts when it lays them out.
+  const Vec2 name = measure(nameLabel_->text());
+  return {p.x, p.y, name.x + measure(scoreText_->text()).x, name.y};
 }
 
 }  // namespace vellisar

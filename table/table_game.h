@@ -27,6 +27,8 @@
 namespace vellisar {
 
 class CheatsController;
+class NetworkTable;
+class NetworkTableGame;
 
 // The marriage a card declares when it is played: a king or queen of a suit the lead may
 // declare.
@@ -43,6 +45,16 @@ class TableGame : public Game,
   TableGame(SettingsStore& settings, Scheduler& scheduler, CardArtStore& art, TableMatchSetup setup,
             std::array<std::string, 3> seatNames, GameLog& log = GameLog::instance());
   ~TableGame() override;
+  // A table for an online match: no runner and no saved-game hooks; the network match driver
+  // drives it through network(). `onChanged` runs after every refresh of the seat panels.
+  static std::shared_ptr<TableGame> initOnline(SettingsStore& settings, Scheduler& scheduler,
+                                               CardArtStore& art, std::function<void()> onChanged,
+                                               std::array<std::string, 3> seatNames,
+                                               Agreements rules,
+                                               GameLog& log = GameLog::instance());
+  bool isOnline() const { return network_ != nullptr; }
+  // A StateError on a single-player table.
+  NetworkTableGame& network();
 
   // The game's load: builds the table and starts the match.
   Task<void> onLoad() override;
@@ -158,6 +170,7 @@ class TableGame : public Game,
   CheatsController* cheats = nullptr;
 
  private:
+  friend class NetworkTableGame;
   void commitCard(CardSprite* sprite);
   void takePlay(Card card);
   void takeGiftCard(Card card);
@@ -203,6 +216,7 @@ class TableGame : public Game,
   bool disposed_ = false;
   Observable<int> layoutTick_{0};
   void addFrameTick();
+  std::shared_ptr<NetworkTable> network_;
 
   // Last: its run and frames go before anything they use.
   TableMatch match_;

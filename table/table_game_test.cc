@@ -619,10 +619,10 @@ TEST_F(TableGameMatchTest, AfterRoundHookAndFastForwardLastUntilTheNextDealStart
   }
   ASSERT_TRUE(game.hasPendingPlay());
   EXPECT_GT(changes, 0) << "the panels were refreshed";
-  int runs = 0;
-  game.setAfterRoundHook([&] {
-    ++runs;
+  auto runs = std::make_shared<int>(0);
+  game.setAfterRoundHook([&game, runs] {
     game.setAfterRoundHook(nullptr);
+    ++*runs;  // its own captures are still there after it cleared itself
   });
   const int dealStarts = snapshots_;
   game.startFastForward();
@@ -630,12 +630,12 @@ TEST_F(TableGameMatchTest, AfterRoundHookAndFastForwardLastUntilTheNextDealStart
   EXPECT_TRUE(game.presenter()->fastForward());
   EXPECT_TRUE(game.match().resumeCover().value());
   ASSERT_TRUE(playUntil([&] { return snapshots_ > dealStarts; }));
-  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(*runs, 1);
   EXPECT_FALSE(settings_.fastForward());
   EXPECT_FALSE(game.presenter()->fastForward());
   EXPECT_FALSE(game.match().resumeCover().value());
   ASSERT_TRUE(playUntil([&] { return snapshots_ > dealStarts + 1; }));
-  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(*runs, 1);
   host_.detach();
   game_ = nullptr;
 }

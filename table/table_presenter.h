@@ -69,6 +69,8 @@ class TablePresenter : public MatchPresenter {
   bool fastForward() const { return fastForward_; }
   bool isLocal() const { return isLocal_; }
   void clearPreMovedCard();
+  // The running scores alone; the deal-start scores stay (a network table's resync).
+  void setRunningScores(const std::array<Points, 3>& scores) { runningScores_ = scores; }
   // A network table's tap: the card starts for the trick before the server confirms it.
   void moveTappedCard(Card card, int position);
 

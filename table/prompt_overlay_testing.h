@@ -1,0 +1,30 @@
+#pragma once
+// For the gui tests of the overlay and the pages that hold it.
+#include <gtkmm/widget.h>
+
+#include "app/app_theme.h"
+#include "l10n/screen_context.h"
+#include "table/prompt_overlay.h"
+#include "testing/gui_harness.h"
+
+namespace vellisar::testing {
+
+// What the application root gives every page: the theme and the language.
+class PageScope : public AppThemeScope, public ScreenContext {
+ public:
+  Locale locale() const override { return englishLocale(); }
+};
+
+// Where the centre of a widget of the overlay's panel is drawn, in the overlay's coordinates
+// (through the panel's scale).
+inline Point drawnCentre(PromptOverlay& overlay, Gtk::Widget& widget) {
+  int x = 0;
+  int y = 0;
+  widget.translate_coordinates(*overlay.panel(), 0, 0, x, y);
+  const Rect rect = overlay.panelRect().value_or(Rect{});
+  const double s = overlay.panelScale();
+  return {rect.x + (x + widget.get_allocated_width() / 2.0) * s,
+          rect.y + (y + widget.get_allocated_height() / 2.0) * s};
+}
+
+}  // namespace vellisar::testing
