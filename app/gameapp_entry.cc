@@ -2,7 +2,9 @@
 
 #include "app/app_routes.h"
 #include "app/external_links.h"
+#include "app/first_frame.h"
 #include "app/host_binding.h"
+#include "app/menu_screen.h"
 #include "app/saved_match_store.h"
 #include "app/settings_store.h"
 #include "app/sound_effects.h"
@@ -12,7 +14,8 @@
 #include "embedding/plugin_services.h"
 #include "online/multiplayer_screen.h"
 #include "table/card_art.h"
-#include "table/game_page.h"
+#include "table/cheats_sheet.h"
+#include "table/table_screen.h"
 
 namespace {
 
@@ -20,19 +23,25 @@ namespace {
 vellisar::Navigator::RouteTable allRoutes() {
   using namespace vellisar;
   Navigator::RouteTable routes = appRoutes();
-  routes["/game"] = [] {
-    static GlibScheduler scheduler;
-    return std::make_shared<GamePage>(SettingsStore::instance(), appSavedMatchStore(), scheduler,
-                                      cardArt());
-  };
+  static GlibScheduler scheduler;
+  TableScreenServices table;
+  table.settings = &SettingsStore::instance();
+  table.savedGames = &appSavedMatchStore();
+  table.scheduler = &scheduler;
+  table.art = &cardArt();
+  if (UiBinding* binding = uiBinding()) table.assets = binding->assetsDirectory();
+  table.menuScreen = inGameMenuPage(*table.settings, *table.savedGames,
+                                    appMenuOptions(*table.settings, *table.savedGames));
+  addTableRoutes(routes, std::move(table));
   routes["/multiplayer"] = [] {
     static GlibScheduler scheduler;
-    static KeyValueSavedMatchStore savedGames(SettingsStore::instance().keyValueStore());
-    static Observable<bool> onlineMatchActive{false};
-    static std::shared_ptr<ScoreLogSource> scoreLogSource;
     MultiplayerScreenOptions options;
-    options.clearSavedGame = [] { (void)savedGames.removeGameState(); };
-    options.slots = {&onlineMatchActive, &scoreLogSource};
+    options.clearSavedGame = [] { (void)appSavedMatchStore().removeGameState(); };
+    options.gameMenu = [] {
+      SettingsStore& settings = SettingsStore::instance();
+      return std::make_shared<MenuScreen>(settings, appSavedMatchStore(), RunningGame::online,
+                                          appMenuOptions(settings, appSavedMatchStore()));
+    };
     return std::make_shared<MultiplayerScreen>(SettingsStore::instance(), scheduler, cardArt(),
                                                std::move(options));
   };
@@ -61,6 +70,7 @@ extern "C" __attribute__((visibility("default"))) void vellisar_app_main(const V
     static PluginUrlLauncher links(
         static_cast<VlPluginService*>(host->lookup_service(host->view, VL_SERVICE_URL_LAUNCHER)));
     setUrlLauncher(&links);
+    installTableCheats();
     static HostBinding binding(host);
     setUiBinding(&binding);
     setFrameCallbacks(&binding);

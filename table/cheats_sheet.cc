@@ -3,9 +3,13 @@
 #include <gtkmm/flowbox.h>
 
 #include "app/app_theme.h"
+#include "app/table_screen_state.h"
+#include "app/test_options.h"
 #include "app/ui_scheduler.h"
 #include "base/guard.h"
 #include "base/spawn.h"
+#include "table/table_game.h"
+#include "table/table_screen.h"
 #include "toolkit/dialog_layer.h"
 
 namespace vellisar {
@@ -340,6 +344,40 @@ Future<void> showCheatsSheet(Gtk::Widget& context, CheatsController& controller,
     d.complete();
   }(std::move(closed), done));
   return result;
+}
+
+namespace {
+
+class TableGameCheatsPanel : public TableCheats {
+ public:
+  explicit TableGameCheatsPanel(TableGame& game) : controller_(game) {}
+
+  void open(Gtk::Widget& context) override {
+    TableScreen* screen = nullptr;
+    for (Gtk::Widget* w = &context; w != nullptr && screen == nullptr; w = w->get_parent()) {
+      screen = dynamic_cast<TableScreen*>(w);
+    }
+    RiggedRedeal redeal = [screen](int seat) {
+      if (TableScreenState* state = screen != nullptr ? screen->state() : nullptr) {
+        state->riggedRedeal(seat);
+      }
+    };
+    (void)showCheatsSheet(context, controller_, std::move(redeal));
+  }
+  void dispose() override { controller_.dispose(); }
+
+ private:
+  CheatsController controller_;
+};
+
+}  // namespace
+
+void installTableCheats() {
+  setTableCheatsMaker([](TableScreenGame& game) -> std::unique_ptr<TableCheats> {
+    auto* table = dynamic_cast<TableGame*>(&game);
+    if (table == nullptr || !cheatsAvailable()) return nullptr;
+    return std::make_unique<TableGameCheatsPanel>(*table);
+  });
 }
 
 }  // namespace vellisar

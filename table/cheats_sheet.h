@@ -107,4 +107,9 @@ class CheatsSheet : public Gtk::ScrolledWindow {
 Future<void> showCheatsSheet(Gtk::Widget& context, CheatsController& controller,
                              RiggedRedeal riggedRedeal);
 
+// Lets the single-player table screens make the developer panel for their table games while
+// cheatsAvailable() holds: a CheatsController whose sheet opens over the screen, with the
+// screen state's rigged redeal.
+void installTableCheats();
+
 }  // namespace vellisar

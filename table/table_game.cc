@@ -7,6 +7,7 @@
 #include "base/debug_log.h"
 #include "game/auction.h"
 #include "game/deal_scorer.h"
+#include "online/network_table.h"
 #include "platform/asset_store.h"
 #include "players/neural_worker.h"
 #include "table/cheats_controller.h"
@@ -227,6 +228,7 @@ void TableGame::refreshSeatPanels() {
 
 std::vector<HandRecord> TableGame::handHistory() const {
   if (const MatchRunner* runner = match_.runner()) return runner->history();
+  if (network_) return network_->ownHistory();
   return {};
 }
 
