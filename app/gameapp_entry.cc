@@ -1,6 +1,7 @@
 #include <gtkmm.h>
 
 #include "app/app_routes.h"
+#include "app/external_links.h"
 #include "app/first_frame.h"
 #include "app/host_binding.h"
 #include "app/menu_screen.h"
@@ -13,6 +14,7 @@
 #include "embedding/plugin_services.h"
 #include "online/multiplayer_screen.h"
 #include "table/card_art.h"
+#include "table/cheats_sheet.h"
 #include "table/game_log.h"
 #include "table/log_openers.h"
 #include "table/table_screen.h"
@@ -68,6 +70,10 @@ extern "C" __attribute__((visibility("default"))) void vellisar_app_main(const V
     installSoundEffects(
         static_cast<VlPluginService*>(host->lookup_service(host->view, VL_SERVICE_AUDIO_PLAYER)),
         host->assets_path);
+    static PluginUrlLauncher links(
+        static_cast<VlPluginService*>(host->lookup_service(host->view, VL_SERVICE_URL_LAUNCHER)));
+    setUrlLauncher(&links);
+    installTableCheats();
     static HostBinding binding(host);
     setUiBinding(&binding);
     setFrameCallbacks(&binding);
