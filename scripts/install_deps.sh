@@ -12,6 +12,7 @@ PACKAGES=(
   fonts-dejavu-core
   openssl
   libxtst-dev
+  xdotool python3
 )
 
 missing=()
