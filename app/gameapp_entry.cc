@@ -1,7 +1,9 @@
 #include <gtkmm.h>
 
 #include "app/app_routes.h"
+#include "app/first_frame.h"
 #include "app/host_binding.h"
+#include "app/menu_screen.h"
 #include "app/saved_match_store.h"
 #include "app/settings_store.h"
 #include "app/sound_effects.h"
@@ -11,7 +13,7 @@
 #include "embedding/plugin_services.h"
 #include "online/multiplayer_screen.h"
 #include "table/card_art.h"
-#include "table/game_page.h"
+#include "table/table_screen.h"
 
 namespace {
 
@@ -19,11 +21,16 @@ namespace {
 vellisar::Navigator::RouteTable allRoutes() {
   using namespace vellisar;
   Navigator::RouteTable routes = appRoutes();
-  routes["/game"] = [] {
-    static GlibScheduler scheduler;
-    return std::make_shared<GamePage>(SettingsStore::instance(), appSavedMatchStore(), scheduler,
-                                      cardArt());
-  };
+  static GlibScheduler scheduler;
+  TableScreenServices table;
+  table.settings = &SettingsStore::instance();
+  table.savedGames = &appSavedMatchStore();
+  table.scheduler = &scheduler;
+  table.art = &cardArt();
+  if (UiBinding* binding = uiBinding()) table.assets = binding->assetsDirectory();
+  table.menuScreen = inGameMenuPage(*table.settings, *table.savedGames,
+                                    appMenuOptions(*table.settings, *table.savedGames));
+  addTableRoutes(routes, std::move(table));
   routes["/multiplayer"] = [] {
     static GlibScheduler scheduler;
     static KeyValueSavedMatchStore savedGames(SettingsStore::instance().keyValueStore());

@@ -3,7 +3,27 @@
 #include <chrono>
 #include <utility>
 
+#include "l10n/app_strings.h"
+
 namespace vellisar {
+
+MatchRulesKey MatchRulesKey::of(const Agreements& rules, AiDifficulty difficulty) {
+  return {rules.toJsonText(), difficulty};
+}
+
+bool MatchRulesKey::differs(AiDifficulty difficulty, const Agreements& rules) const {
+  return rules.toJsonText() != rulesJson || difficulty != this->difficulty;
+}
+
+namespace {
+TableCheatsMaker& cheatsMakerSlot() {
+  static TableCheatsMaker maker;
+  return maker;
+}
+}  // namespace
+
+void setTableCheatsMaker(TableCheatsMaker maker) { cheatsMakerSlot() = std::move(maker); }
+const TableCheatsMaker& tableCheatsMaker() { return cheatsMakerSlot(); }
 
 TableScreenState::TableScreenState(SettingsStore& settings, SavedMatchStore& savedGames,
                                    Scheduler& scheduler, std::optional<SavedMatch> savedMatch,
@@ -13,9 +33,19 @@ TableScreenState::TableScreenState(SettingsStore& settings, SavedMatchStore& sav
       scheduler_(scheduler),
       savedMatch_(std::move(savedMatch)),
       makeGame_(std::move(makeGame)),
-      clock_(std::move(clock)) {}
+      clock_(std::move(clock)),
+      classicLandscapeSeen_(settings.classicLandscape()) {
+  settingsListener_ = settings_.addListener([this] {
+    if (settings_.classicLandscape() == classicLandscapeSeen_) return;
+    classicLandscapeSeen_ = settings_.classicLandscape();
+    changed_.notify();
+  });
+}
 
 TableScreenState::~TableScreenState() {
+  settings_.removeListener(settingsListener_);
+  if (cheats_) cheats_->dispose();
+  // A view may still hold the game for its last frames; stopped, it saves and asks nothing.
   if (game_) game_->match().stop();
 }
 
@@ -34,8 +64,8 @@ TableScreenGame& TableScreenState::ensureGame() {
 
   TableMatchSetup setup;
   setup.rules = saved ? saved->rules : settings_.rules();
-  difficulty_ = saved ? saved->difficulty : settings_.aiDifficulty();
-  setup.difficulty = difficulty_;
+  setup.difficulty = saved ? saved->difficulty : settings_.aiDifficulty();
+  rulesKey_ = MatchRulesKey::of(setup.rules, setup.difficulty);
   if (saved) {
     setup.seed = saved->matchSeed;
   } else {
@@ -78,7 +108,7 @@ void TableScreenState::saveRunningMatch(int64_t seed) {
   TableMatch& match = game_->match();
   const SavedMatch saved{.matchSeed = seed,
                          .rules = match.setup().rules,
-                         .difficulty = difficulty_,
+                         .difficulty = rulesKey_.difficulty,
                          .match = *latestSnapshot_,
                          .decisions = match.initDecisionLog().entries()};
   storeSavedMatchText(savedGames_, saved.toJson());
@@ -99,19 +129,57 @@ void TableScreenState::undo() {
   kept.resize(std::min(n, kept.size()));
   undoSnapshot_ = latestSnapshot_;
   undoDecisions_ = std::move(kept);
-  dropGame();
+  forgetGame();
+  changed_.notify();
+}
+
+void TableScreenState::ensureCheats() {
+  if (cheats_ || !game_ || !tableCheatsMaker()) return;
+  cheats_ = tableCheatsMaker()(*game_);
+}
+
+Task<void> TableScreenState::openInGameMenu() {
+  if (!host_) co_return;
+  auto self = weak_from_this();
+  Future<std::optional<TableMenuOutcome>> closed = host_->openMenu();
+  const std::optional<TableMenuOutcome> outcome = co_await closed;
+  if (self.expired()) co_return;
+  if (outcome == TableMenuOutcome::newGame) {
+    startNewMatch();
+    co_return;
+  }
+  co_await checkRulesChanged();
+}
+
+Task<void> TableScreenState::checkRulesChanged() {
+  if (!rulesKey_.differs(settings_.aiDifficulty(), settings_.rules()) || !host_) co_return;
+  auto self = weak_from_this();
+  const AppStrings& texts = AppStrings::current();
+  Future<void> read = host_->showMessage(texts.rulesChangedBody(), texts.rulesChangedTitle());
+  co_await read;
+  if (self.expired()) co_return;
+  startNewMatch();
+}
+
+void TableScreenState::dropGame() {
+  if (!game_) return;
+  ++generation_;
+  game_->match().stop();
 }
 
 void TableScreenState::startNewMatch() {
   SavedMatch::clear(savedGames_);
-  dropGame();
+  forgetGame();
   latestSnapshot_.reset();
   undoSnapshot_.reset();
   undoDecisions_.reset();
   pendingSeed_ = clock_();
+  changed_.notify();
 }
 
-void TableScreenState::dropGame() {
+void TableScreenState::forgetGame() {
+  if (cheats_) cheats_->dispose();
+  cheats_.reset();
   if (!game_) return;
   ++generation_;
   game_->match().stop();

@@ -5,14 +5,23 @@
 #include <optional>
 #include <vector>
 
+#include "app/running_game.h"
 #include "app/settings_store.h"
 #include "app/table_match.h"
+#include "base/future.h"
+#include "base/notifier.h"
 #include "base/scheduler.h"
+#include "base/task.h"
+#include "game/agreements.h"
 #include "game/ai_difficulty.h"
 #include "game/decision_log.h"
 #include "game/match_state.h"
 #include "game/saved_match.h"
 #include "game/saved_match_store.h"
+
+namespace Gtk {
+class Widget;
+}
 
 namespace vellisar {
 
@@ -23,11 +32,51 @@ class TableScreenGame {
   virtual TableMatch& match() = 0;
 };
 
+// The agreements and difficulty a game was made with.
+struct MatchRulesKey {
+  std::string rulesJson;
+  AiDifficulty difficulty = AiDifficulty::normal;
+
+  static MatchRulesKey of(const Agreements& rules, AiDifficulty difficulty);
+  // Whether a game made now, under these settings, would play by other rules.
+  bool differs(AiDifficulty difficulty, const Agreements& rules) const;
+};
+
+// How the in-game menu was closed with a choice.
+using TableMenuOutcome = MenuOutcome;
+
+// The developer panel's controller of one table game.
+class TableCheats {
+ public:
+  virtual ~TableCheats() = default;
+  // Opens the developer panel over `context`.
+  virtual void open(Gtk::Widget& context) = 0;
+  // Detaches from the game; the controller is dropped right after.
+  virtual void dispose() = 0;
+};
+
+// Makes the developer panel's controller for a game while the developer mode is available;
+// empty (the default) makes none.
+using TableCheatsMaker = std::function<std::unique_ptr<TableCheats>(TableScreenGame&)>;
+void setTableCheatsMaker(TableCheatsMaker maker);
+const TableCheatsMaker& tableCheatsMaker();
+
+// What the state opens over its page: the in-game menu route and a message dialog.
+class TableScreenHost {
+ public:
+  virtual ~TableScreenHost() = default;
+  // Pushes the menu for a running single-player game; none when it is closed without a choice.
+  virtual Future<std::optional<TableMenuOutcome>> openMenu() = 0;
+  virtual Future<void> showMessage(const std::string& body, const std::string& title) = 0;
+};
+
 // The single-player table screen's side of the match: it makes the table game, keeps the last
 // deal-start snapshot, writes and deletes the saved game and performs undo. A game it drops is
-// stopped at once and destroyed on the next turn of the event loop, never from inside its own
-// frames; the hooks of a game only act while it is the screen's game.
-class TableScreenState {
+// stopped at once and let go on the next turn of the event loop, never from inside its own
+// frames (a view may hold it a little longer); the hooks of a game only act while it is the
+// screen's game. Its page owns it through a shared_ptr, so awaited steps check that it is still
+// there.
+class TableScreenState : public std::enable_shared_from_this<TableScreenState> {
  public:
   using GameFactory = std::function<std::unique_ptr<TableScreenGame>(TableMatchSetup)>;
   // Milliseconds since the epoch.
@@ -44,6 +93,23 @@ class TableScreenState {
   // Makes the table game when there is none; the screen calls it on every build.
   TableScreenGame& ensureGame();
   TableScreenGame* game() { return game_.get(); }
+  std::shared_ptr<TableScreenGame> sharedGame() const { return game_; }
+  // Makes the developer panel's controller when the maker offers one and there is none.
+  void ensureCheats();
+  TableCheats* cheats() { return cheats_.get(); }
+
+  // Announced when the game was dropped or the layout setting changed: the page builds again.
+  Notifier& changed() { return changed_; }
+  // The classic landscape setting the last layout was built for.
+  bool classicLandscapeSeen() const { return classicLandscapeSeen_; }
+
+  // The page opens the menu and dialogs; null while none is there.
+  void setHost(TableScreenHost* host) { host_ = host; }
+  // Opens the in-game menu: a new game on its choice, else a check of the agreements.
+  Task<void> openInGameMenu();
+  // When the settings' agreements or difficulty are not the game's: tells so, then restarts.
+  Task<void> checkRulesChanged();
+  const MatchRulesKey& rulesKey() const { return rulesKey_; }
 
   void saveRunningMatch(int64_t seed);
   void onMatchSnapshot(const MatchSnapshot& snapshot);
@@ -52,8 +118,9 @@ class TableScreenState {
   void undo();
   // Deletes the saved game and drops the game; the next build makes one with a new seed.
   void startNewMatch();
-  // Stops the game and forgets it, leaving the saved game alone: a gameplay change that ends
-  // the game drops it before it deletes the saved game.
+  // Drops the game for good before a gameplay change deletes its saved game: it stops at once
+  // and its hooks never save again, but it stays the screen's game until the page closes, so no
+  // new one is made meanwhile.
   void dropGame();
 
   const std::optional<MatchSnapshot>& latestSnapshot() const { return latestSnapshot_; }
@@ -63,6 +130,9 @@ class TableScreenState {
   static int64_t wallClockMillis();
 
  private:
+  // Lets the game go; the next build makes another.
+  void forgetGame();
+
   SettingsStore& settings_;
   SavedMatchStore& savedGames_;
   Scheduler& scheduler_;
@@ -70,10 +140,15 @@ class TableScreenState {
   GameFactory makeGame_;
   Clock clock_;
 
-  std::unique_ptr<TableScreenGame> game_;
+  std::shared_ptr<TableScreenGame> game_;
+  std::unique_ptr<TableCheats> cheats_;
+  MatchRulesKey rulesKey_;
+  bool classicLandscapeSeen_;
+  ListenerId settingsListener_ = 0;
+  Notifier changed_;
+  TableScreenHost* host_ = nullptr;
   // Counts the games made; a hook acts only for the game of the current count.
   uint64_t generation_ = 0;
-  AiDifficulty difficulty_ = AiDifficulty::normal;
   std::optional<int64_t> pendingSeed_;
   std::optional<MatchSnapshot> latestSnapshot_;
   std::optional<MatchSnapshot> undoSnapshot_;

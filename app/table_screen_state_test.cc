@@ -6,6 +6,8 @@
 
 #include "app/fake_match_table.h"
 #include "base/debug_log.h"
+#include "base/spawn.h"
+#include "l10n/app_strings.h"
 #include "testing/fake_saved_match_store.h"
 #include "testing/memory_key_value_store.h"
 
@@ -26,10 +28,10 @@ struct ScreenFixture {
   std::function<void(FakeTableGame&)> configure = [](FakeTableGame& g) {
     g.table.human.holdWhen = [] { return true; };
   };
-  std::unique_ptr<TableScreenState> screen;
+  std::shared_ptr<TableScreenState> screen;
 
   explicit ScreenFixture(std::optional<SavedMatch> savedMatch = std::nullopt) {
-    screen = std::make_unique<TableScreenState>(
+    screen = std::make_shared<TableScreenState>(
         settings, saved, scheduler, std::move(savedMatch),
         [this](TableMatchSetup setup) {
           auto game = std::make_unique<FakeTableGame>(settings, scheduler, std::move(setup));
@@ -290,6 +292,174 @@ TEST(TableScreenStateTest, AResumeThatFailsDuringItsReplayRemovesTheSavedGame) {
   EXPECT_EQ(f.saved.changes.back(), "remove");
   EXPECT_TRUE(f.game().table.human.asked.empty());
   setDebugLogEcho(true);
+}
+
+TEST(MatchRulesKeyTest, DiffersOnlyWhenTheAgreementsTextOrTheDifficultyDiffers) {
+  const Agreements house = Agreements{}.copyWith({.winningScore = 500});
+  const MatchRulesKey key = MatchRulesKey::of(kClassicAgreements, AiDifficulty::normal);
+  struct Case {
+    const char* name;
+    AiDifficulty difficulty;
+    Agreements rules;
+    bool differs;
+  };
+  const Case cases[] = {
+      {"the same", AiDifficulty::normal, kClassicAgreements, false},
+      {"an equal record made anew", AiDifficulty::normal, Agreements(kClassicAgreements), false},
+      {"another difficulty", AiDifficulty::hard, kClassicAgreements, true},
+      {"another agreement", AiDifficulty::normal, house, true},
+      {"both", AiDifficulty::easy, house, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(key.differs(c.difficulty, c.rules), c.differs) << c.name;
+}
+
+// The page around the state: the menu answers what the test completes, and every message is
+// listed until the test closes it.
+class FakeTableScreenHost : public TableScreenHost {
+ public:
+  std::optional<Completer<std::optional<TableMenuOutcome>>> menu;
+  std::vector<std::string> titles;
+  std::optional<Completer<void>> message;
+
+  Future<std::optional<TableMenuOutcome>> openMenu() override {
+    menu.emplace();
+    return menu->future();
+  }
+  Future<void> showMessage(const std::string&, const std::string& title) override {
+    titles.push_back(title);
+    message.emplace();
+    return message->future();
+  }
+  void closeMenu(std::optional<TableMenuOutcome> outcome) {
+    auto open = std::move(*menu);
+    menu.reset();
+    open.complete(outcome);
+  }
+  void closeMessage() {
+    auto open = std::move(*message);
+    message.reset();
+    open.complete();
+  }
+};
+
+TEST(TableScreenStateTest, ANewGameFromTheMenuTakesANewSeedAndNeverTheRoutesSavedGameAgain) {
+  AppStrings::load(englishLocale());
+  const SavedMatch resumed = savedAfter(3).saved;
+  ScreenFixture f(resumed);
+  FakeTableScreenHost host;
+  f.screen->setHost(&host);
+  f.clock = 5000;
+  f.game();
+  f.scheduler.runUntilIdle();
+  EXPECT_EQ(f.match().setup().seed, resumed.matchSeed);
+
+  for (const int64_t seed : {6000, 7000}) {
+    spawn(f.screen->openInGameMenu());
+    ASSERT_TRUE(host.menu.has_value());
+    host.closeMenu(TableMenuOutcome::newGame);
+    EXPECT_EQ(f.screen->game(), nullptr);
+    EXPECT_EQ(f.saved.changes.back(), "remove");
+    f.game();
+    EXPECT_EQ(f.match().setup().seed, seed);
+    EXPECT_EQ(f.match().setup().restoreSnapshot, std::nullopt);
+    EXPECT_TRUE(f.match().setup().storedDecisions.empty());
+    f.scheduler.runUntilIdle();
+    EXPECT_EQ(f.savedGame()->matchSeed, seed);
+  }
+  EXPECT_TRUE(host.titles.empty());
+}
+
+TEST(TableScreenStateTest, BackFromTheMenuUnderOtherRulesTellsSoThenRestarts) {
+  AppStrings::load(englishLocale());
+  struct Case {
+    const char* name;
+    std::function<void(SettingsStore&)> change;
+    std::optional<TableMenuOutcome> outcome;
+    bool restarts;
+  };
+  const Case cases[] = {
+      {"unchanged, resumed", [](SettingsStore&) {}, TableMenuOutcome::resume, false},
+      {"unchanged, dismissed", [](SettingsStore&) {}, std::nullopt, false},
+      {"another difficulty, dismissed",
+       [](SettingsStore& s) { s.setAiDifficulty(AiDifficulty::hard); }, std::nullopt, true},
+      {"another agreement, resumed",
+       [](SettingsStore& s) { s.setRules(s.rules().copyWith({.winningScore = 500})); },
+       TableMenuOutcome::resume, true},
+  };
+  for (const auto& c : cases) {
+    ScreenFixture f;
+    FakeTableScreenHost host;
+    f.screen->setHost(&host);
+    TableScreenGame* first = &f.game();
+    f.scheduler.runUntilIdle();
+    spawn(f.screen->openInGameMenu());
+    c.change(f.settings);
+    host.closeMenu(c.outcome);
+    if (!c.restarts) {
+      EXPECT_TRUE(host.titles.empty()) << c.name;
+      EXPECT_EQ(f.screen->game(), first) << c.name;
+      continue;
+    }
+    EXPECT_EQ(host.titles, std::vector<std::string>{"Agreements changed"}) << c.name;
+    EXPECT_EQ(f.screen->game(), first) << c.name << ": the game waits for the message";
+    host.closeMessage();
+    EXPECT_EQ(f.screen->game(), nullptr) << c.name;
+    EXPECT_EQ(f.saved.changes.back(), "remove") << c.name;
+    f.game();
+    EXPECT_EQ(f.match().setup().seed, 2000) << c.name;
+    EXPECT_FALSE(f.screen->rulesKey().differs(f.settings.aiDifficulty(), f.settings.rules()))
+        << c.name;
+  }
+}
+
+TEST(TableScreenStateTest, AScreenClosedWhileTheMenuOrTheMessageIsUpDoesNothingFurther) {
+  AppStrings::load(englishLocale());
+  for (const bool duringMessage : {false, true}) {
+    ScreenFixture f;
+    FakeTableScreenHost host;
+    f.screen->setHost(&host);
+    f.game();
+    f.scheduler.runUntilIdle();
+    f.settings.setAiDifficulty(AiDifficulty::hard);
+    spawn(f.screen->openInGameMenu());
+    if (duringMessage) host.closeMenu(std::nullopt);
+    const auto changes = f.saved.changes;
+    f.screen.reset();
+    f.scheduler.runUntilIdle();
+    if (duringMessage) {
+      host.closeMessage();
+    } else {
+      host.closeMenu(TableMenuOutcome::newGame);
+    }
+    EXPECT_EQ(f.saved.changes, changes) << duringMessage;
+  }
+}
+
+TEST(TableScreenStateTest, ADroppedRunningGameSavesNothingMoreAndStaysUntilThePageCloses) {
+  ScreenFixture f;
+  FakeTableGame& game = f.game();
+  f.scheduler.runUntilIdle();
+  const auto changes = f.saved.changes;
+  f.screen->dropGame();
+  EXPECT_TRUE(game.match().stopped());
+  game.table.human.release();
+  game.match().setup().onSnapshot(MatchSnapshot{.handNo = 99});
+  game.match().setup().onDecision(game.match().initDecisionLog());
+  f.scheduler.runUntilIdle();
+  EXPECT_EQ(f.saved.changes, changes);
+  EXPECT_EQ(f.screen->game(), &game);
+}
+
+TEST(TableScreenStateTest, AChangeOfTheClassicLayoutSettingIsAnnouncedOnce) {
+  ScreenFixture f;
+  int changes = 0;
+  f.screen->changed().addListener([&] { ++changes; });
+  EXPECT_FALSE(f.screen->classicLandscapeSeen());
+  f.settings.setSoundOn(false);
+  f.settings.setClassicLandscape(true);
+  f.settings.setHapticsOn(false);
+  EXPECT_EQ(changes, 1);
+  EXPECT_TRUE(f.screen->classicLandscapeSeen());
 }
 
 }  // namespace

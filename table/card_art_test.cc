@@ -281,6 +281,7 @@ TEST(GeneratedFacesTest, EveryFacePassesEveryRewrite) {
   for (const auto& entry : fs::recursive_directory_iterator(VELLISAR_ASSETS_DIR)) {
     const std::string file = entry.path().filename().string();
     if (entry.path().extension() != ".svg" || file == "cover.svg" || file == "back.svg") continue;
+    if (entry.path().parent_path().filename() == "icons") continue;  // button icons, no faces
     ++faces;
     const std::string text = readFile(entry.path());
     EXPECT_NE(text.find("viewBox=\"0 0 330 506.79\""), std::string::npos) << file;

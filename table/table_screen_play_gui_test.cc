@@ -12,8 +12,8 @@
 #include "app/saved_match_store.h"
 #include "game/saved_match.h"
 #include "l10n/screen_context.h"
-#include "table/game_page.h"
 #include "table/prompt_widgets.h"
+#include "table/table_screen.h"
 #include "table/table_view_fixture.h"
 #include "testing/gui_harness.h"
 
@@ -28,8 +28,7 @@ class PageScope : public AppThemeScope, public ScreenContext {
   Locale locale() const override { return englishLocale(); }
 };
 
-// The single-player table page under test, reached only here: today the stand-in game page
-// with the prompt overlay over its table.
+// The single-player table page under test, reached only here.
 struct TablePage {
   std::unique_ptr<Gtk::Widget> page;
   // The page's table game as it is now.
@@ -42,11 +41,16 @@ struct TablePage {
 TablePage openTablePage(SettingsStore& settings, SavedMatchStore& savedGames, Scheduler& scheduler,
                         int64_t seed) {
   auto scope = std::make_unique<PageScope>();
-  auto* page = Gtk::make_managed<GamePage>(settings, savedGames, scheduler, testing::tableArt(),
-                                           [seed] { return seed; });
+  TableScreenServices services;
+  services.settings = &settings;
+  services.savedGames = &savedGames;
+  services.scheduler = &scheduler;
+  services.art = &testing::tableArt();
+  services.clock = [seed] { return seed; };
+  auto* page = Gtk::make_managed<TableScreen>(services, std::nullopt);
   scope->pack_start(*page, Gtk::PACK_EXPAND_WIDGET);
-  return {std::move(scope), [page]() -> TableGame& { return page->game(); }, &page->gameView(),
-          &page->promptOverlay()};
+  return {std::move(scope), [page]() -> TableGame& { return *page->game(); }, page->gameView(),
+          page->promptOverlay()};
 }
 
 // What the store holds of the running match: the deal's number and its decisions so far.
@@ -105,7 +109,7 @@ std::optional<testing::Point> pointOnCard(TableGame& game, Card card) {
   return std::nullopt;
 }
 
-class GamePagePlayGuiTest : public testing::GuiTest {
+class TableScreenPlayGuiTest : public testing::GuiTest {
  protected:
   // The page goes before the settings and the scheduler its table uses.
   void TearDown() override {
@@ -122,9 +126,9 @@ class GamePagePlayGuiTest : public testing::GuiTest {
   TablePage page_;
 };
 
-// A person's deal on the page: bids through the bid panel and its stepper, gives two cards and
+// A person's deal on the table screen: bids through the bid panel and its stepper, gives two cards and
 // plays every own card by clicking them, while the saved game follows each decision.
-TEST_F(GamePagePlayGuiTest, AWholeDealByClicksAndTheSavedGameFollowsEachDecision) {
+TEST_F(TableScreenPlayGuiTest, AWholeDealByClicksAndTheSavedGameFollowsEachDecision) {
   if (!testing::hasXTest()) GTEST_SKIP() << "the display has no XTEST";
   AppStrings::load(englishLocale());
   settings.setAnimationSpeed(AnimationSpeed::instant);
@@ -207,7 +211,7 @@ TEST_F(GamePagePlayGuiTest, AWholeDealByClicksAndTheSavedGameFollowsEachDecision
         };
         testing::pumpUntil([&] { return inTrick() >= 2; }, milliseconds(3000));
         testing::pumpFor(milliseconds(200));
-        testing::Snapshot::ofScreen(window()).writePngIfAsked("game-page-trick-1280x720");
+        testing::Snapshot::ofScreen(window()).writePngIfAsked("table-screen-trick-1280x720");
         trickShot = true;
       }
       continue;
@@ -240,7 +244,7 @@ TEST_F(GamePagePlayGuiTest, AWholeDealByClicksAndTheSavedGameFollowsEachDecision
       ++bids;
       if (!bidShot) {
         testing::settle(window());
-        testing::Snapshot::ofScreen(window()).writePngIfAsked("game-page-bid-stand-in-1280x720");
+        testing::Snapshot::ofScreen(window()).writePngIfAsked("table-screen-bid-1280x720");
         bidShot = true;
       }
     }

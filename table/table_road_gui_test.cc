@@ -1,0 +1,312 @@
+// The player's road through the application under Xvfb: the real root, menu, settings and table
+// over a fresh memory settings store.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "app/app_exit.h"
+#include "app/app_root.h"
+#include "app/app_routes.h"
+#include "app/app_theme.h"
+#include "app/first_frame.h"
+#include "app/menu_screen.h"
+#include "app/saved_match_store.h"
+#include "app/setting_rows.h"
+#include "game/saved_match.h"
+#include "l10n/ui_text_table.h"
+#include "table/seat_names.h"
+#include "table/table_screen.h"
+#include "table/table_view_fixture.h"
+#include "testing/gui_harness.h"
+#include "testing/memory_key_value_store.h"
+
+namespace vellisar {
+namespace {
+
+using namespace vellisar::testing;
+
+class NoExit : public AppExit {
+ public:
+  Future<void> closeApplication() override { return readyFuture(); }
+  void exitProcess(int) override { ADD_FAILURE() << "the road never quits"; }
+};
+
+// The launcher's view as the menu finds its assets through it.
+class AssetsBinding : public UiBinding {
+ public:
+  void holdFirstFrame() override {}
+  void releaseFirstFrame() override {}
+  void attachRoot(Gtk::Widget&) override {}
+  FrameCallbacks& frameCallbacks() override { return frames; }
+  std::filesystem::path assetsDirectory() const override { return VELLISAR_ASSETS_DIR; }
+  ManualFrameCallbacks frames;
+};
+
+class TableRoadTest : public GuiTest {
+ public:
+  static void SetUpTestSuite() {
+    GuiTest::SetUpTestSuite();
+    installUiTextTables();
+    installAppTheme(Gdk::Screen::get_default());
+  }
+
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    setAppExit(&exit_);
+    setUiBinding(&binding_);
+    settings_.setLanguage(AppLanguage::english);
+  }
+  void TearDown() override {
+    window().remove();
+    root_.reset();
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    setAppExit(nullptr);
+    setUiBinding(nullptr);
+    resumeTablePage() = nullptr;
+    GuiTest::TearDown();
+  }
+
+  void open(int width, int height) {
+    AppRootOptions options;
+    options.routes = appRoutes(settings_, saved_);
+    TableScreenServices table;
+    table.settings = &settings_;
+    table.savedGames = &saved_;
+    table.scheduler = &tableClock_;
+    table.art = &tableArt();
+    table.assets = VELLISAR_ASSETS_DIR;
+    table.menuScreen = inGameMenuPage(settings_, saved_, appMenuOptions(settings_, saved_));
+    addTableRoutes(options.routes, table);
+    options.routes["/multiplayer"] = emptyPage("/multiplayer");
+    options.scheduler = &clock_;
+    options.frames = &frames_;
+    options.preferredLocales = [] { return std::vector<Locale>{}; };
+    root_ = std::make_unique<AppRoot>(settings_, std::move(options));
+    mount(*root_, width, height);
+    clock_.advance(Millis(1000));
+    frames_.runFrame();
+    clock_.advance(Millis(2000));
+    settle(window());
+    ready(menu());
+  }
+
+  Navigator& navigator() { return root_->navigator(); }
+  bool topIs(const std::string& name) {
+    return navigator().topRoute() != nullptr && navigator().topRoute()->name() == name;
+  }
+  // A page just shown takes taps once its buttons have been on screen for a while.
+  void ready(Gtk::Widget&) {
+    clock_.advance(Millis(600));
+    pumpFor(milliseconds(600));
+    settle(window());
+  }
+  MenuScreen& menu(const std::string& name = "page/") {
+    MenuScreen* page = nullptr;
+    pumpUntil([&] {
+      page = dynamic_cast<MenuScreen*>(findByName(window(), name));
+      return page && page->entryButton(MenuEntryKind::settings).get_mapped();
+    });
+    EXPECT_NE(page, nullptr) << name;
+    settle(window());
+    return *page;
+  }
+  std::vector<std::string> shownEntries(const std::string& name = "page/") {
+    std::vector<std::pair<int, std::string>> shown;
+    MenuScreen& m = menu(name);
+    for (auto kind : {MenuEntryKind::resume, MenuEntryKind::leaveOnlineGame, MenuEntryKind::newGame,
+                      MenuEntryKind::playOnline, MenuEntryKind::settings}) {
+      MenuListButton& b = m.entryButton(kind);
+      if (b.get_mapped()) shown.push_back({boundsInWindow(b).get_y(), b.label().get_text()});
+    }
+    std::sort(shown.begin(), shown.end());
+    std::vector<std::string> out;
+    for (auto& s : shown) out.push_back(s.second);
+    return out;
+  }
+  // The table on top, once it is in the navigator.
+  TableScreen& table() {
+    TableScreen* screen = nullptr;
+    pumpUntil([&] {
+      screen =
+          topIs("/game") ? dynamic_cast<TableScreen*>(navigator().topRoute()->page()) : nullptr;
+      return screen && screen->game();
+    });
+    EXPECT_NE(screen, nullptr);
+    return *screen;
+  }
+  static bool asked(TableScreen& screen) {
+    TableGame* game = screen.game();
+    return game && game->view() &&
+           (game->hasPendingPlay() || game->hasPendingChoice() ||
+            (game->prompts().currentPrompt() && !game->prompts().currentPrompt()->answered()));
+  }
+  static size_t playsOf(TableGame& game) {
+    const auto log = game.match().initDecisionLog().entries();
+    return static_cast<size_t>(std::count_if(
+        log.begin(), log.end(), [](const Decision& d) { return d.kind == DecisionKind::play; }));
+  }
+  void answer(const std::string& title, const std::string& button) {
+    ASSERT_TRUE(pumpUntil([&] { return findByText(window(), title) != nullptr; })) << title;
+    clock_.advance(Millis(600));
+    pumpFor(milliseconds(600));
+    tap(byName(button));
+    ASSERT_TRUE(pumpUntil([&] { return findByText(window(), title) == nullptr; })) << title;
+  }
+  template <typename Row>
+  Row& row(const std::string& name) {
+    Row* r = nullptr;
+    pumpUntil([&] { return (r = dynamic_cast<Row*>(findByName(window(), name))) != nullptr; });
+    EXPECT_NE(r, nullptr) << name;
+    return *r;
+  }
+  void shot(const std::string& name) {
+    settle(window());
+    testing::Snapshot::ofScreen(window()).writePngIfAsked(name);
+  }
+  std::optional<SavedMatch> savedGame() {
+    const auto text = kv_.getString(kGameStateKey);
+    if (!text) return std::nullopt;
+    return SavedMatch::fromJson(nlohmann::ordered_json::parse(*text));
+  }
+
+  MemoryKeyValueStore kv_;
+  SettingsStore settings_{kv_};
+  KeyValueSavedMatchStore saved_{kv_};
+  VirtualScheduler clock_;
+  GlibScheduler tableClock_;
+  ManualFrameCallbacks frames_;
+  NoExit exit_;
+  AssetsBinding binding_;
+  std::unique_ptr<AppRoot> root_;
+};
+
+TEST_F(TableRoadTest, NewGameBackContinueSettingsAndADifficultyChange) {
+  const milliseconds patience(30000);
+  settings_.setAnimationSpeed(AnimationSpeed::instant);
+  open(1280, 720);
+  const UiTextTable& english = uiTextsForLocale(englishLocale());
+  const UiTextTable& russian = uiTextsForLocale(russianLocale());
+
+  // The main menu of a fresh start.
+  EXPECT_EQ(shownEntries(), (std::vector<std::string>{"New Game", "Play Online", "Settings"}));
+  shot("road-01-menu");
+
+  // New Game: the table, and a few cards played.
+  tap(menu().entryButton(MenuEntryKind::newGame));
+  TableScreen* screen = &table();
+  ASSERT_TRUE(pumpUntil([&] { return asked(*screen); }, patience));
+  shot("road-02-table");
+  ASSERT_TRUE(pumpUntil(
+      [&] {
+        TableGame& game = *screen->game();
+        if (playsOf(game) >= 3) return true;
+        if (asked(*screen)) game.answerPendingAutomatically();
+        return false;
+      },
+      patience));
+  ASSERT_TRUE(pumpUntil([&] { return asked(*screen); }, patience));
+  TableGame* game = screen->game();
+  const int64_t seed = game->match().setup().seed;
+  const Deal deal = game->match().runner()->currentDeal()->deal();
+  const std::vector<Decision> decisions = game->match().initDecisionLog().entries();
+  const std::vector<std::string> names(game->seatNames().begin(), game->seatNames().end());
+  ASSERT_TRUE(savedGame().has_value());
+  EXPECT_EQ(savedGame()->decisions, decisions);
+  shot("road-03-cards-played");
+
+  // Back: the menu offers Continue.
+  pressKey(window(), GDK_KEY_Escape);
+  ASSERT_TRUE(pumpUntil([&] { return topIs("/"); }));
+  ASSERT_TRUE(pumpUntil([&] { return shownEntries().size() == 4; }));
+  EXPECT_EQ(shownEntries(),
+            (std::vector<std::string>{"Continue", "New Game", "Play Online", "Settings"}));
+  ready(menu());
+  shot("road-04-menu-continue");
+
+  // Continue: covered while the deal replays, then the same hand against the same opponents.
+  tap(menu().entryButton(MenuEntryKind::resume));
+  screen = &table();
+  game = screen->game();
+  EXPECT_TRUE(game->match().resumeCover().value());
+  // Shown from the first build; a replay under fast-forward is often over by the next frame,
+  // so no picture of it is taken.
+  EXPECT_TRUE(screen->resumeCover().get_visible());
+  ASSERT_TRUE(
+      pumpUntil([&] { return !screen->resumeCover().get_visible() && asked(*screen); }, patience));
+  EXPECT_EQ(game->match().setup().seed, seed);
+  EXPECT_EQ(game->match().runner()->currentDeal()->deal(), deal);
+  EXPECT_EQ(game->match().initDecisionLog().entries(), decisions);
+  EXPECT_EQ(std::vector<std::string>(game->seatNames().begin(), game->seatNames().end()), names);
+  shot("road-06-resumed");
+
+  // The in-game menu, then the settings for the running game.
+  ready(screen->menuButton());
+  tap(screen->menuButton());
+  ASSERT_TRUE(pumpUntil([&] { return findByName(window(), "page-menu") != nullptr; }));
+  EXPECT_EQ(shownEntries("page-menu"),
+            (std::vector<std::string>{"Continue", "New Game", "Play Online", "Settings"}));
+  ready(menu("page-menu"));
+  shot("road-07-in-game-menu");
+  tap(menu("page-menu").entryButton(MenuEntryKind::settings));
+  ASSERT_TRUE(pumpUntil([&] { return findByName(window(), "running-game-note") != nullptr; }));
+  ready(window());
+  shot("road-08-settings");
+
+  // Russian, large card indices and slow cards.
+  row<ChoiceRow<AppLanguage>>("settings-language").control().set_active(2);
+  ASSERT_TRUE(pumpUntil([&] { return findByText(window(), "ИГРА") != nullptr; }));
+  row<SwitchRow>("settings-large-index").control().set_active(true);
+  row<ChoiceRow<AnimationSpeed>>("settings-animation-speed").control().set_active(0);
+  EXPECT_TRUE(settings_.largeCardIndex());
+  EXPECT_EQ(settings_.animationSpeed(), AnimationSpeed::slow);
+  shot("road-09-settings-russian");
+
+  // Back to the menu over the table, relabelled; back again to the table, which plays on.
+  pressKey(window(), GDK_KEY_Escape);
+  ASSERT_TRUE(pumpUntil([&] {
+    return topIs("menu") && shownEntries("page-menu").front() == russian[UiTextEntry::menuContinue];
+  }));
+  EXPECT_NE(russian[UiTextEntry::menuContinue], english[UiTextEntry::menuContinue]);
+  shot("road-10-in-game-menu-russian");
+  pressKey(window(), GDK_KEY_Escape);
+  ASSERT_TRUE(pumpUntil([&] { return topIs("/game"); }));
+  EXPECT_EQ(screen->game(), game) << "the same agreements: the game plays on";
+  const auto russianNames = seatNamesForSeed(seed, settings_);
+  EXPECT_NE(russianNames[1], names[1]);
+  ASSERT_TRUE(pumpUntil([&] {
+    return std::vector<std::string>(game->seatNames().begin(), game->seatNames().end()) ==
+           std::vector<std::string>(russianNames.begin(), russianNames.end());
+  }));
+  EXPECT_EQ(screen->menuButton().get_tooltip_text(), "Меню");
+  const auto sprite = game->view()->spriteOf(deal.hands[0].back());
+  ASSERT_NE(sprite, nullptr);
+  EXPECT_TRUE(pumpUntil([&] { return sprite->face().largeIndexSeen(); }));
+  EXPECT_DOUBLE_EQ(moveDuration(motionPace(settings_)), 1.6 * 0.28);
+  shot("road-11-table-russian");
+
+  // A confirmed difficulty change ends the game: the main menu without Continue.
+  ready(screen->menuButton());
+  tap(screen->menuButton());
+  ASSERT_TRUE(pumpUntil([&] { return findByName(window(), "page-menu") != nullptr; }));
+  ready(menu("page-menu"));
+  tap(menu("page-menu").entryButton(MenuEntryKind::settings));
+  ASSERT_TRUE(pumpUntil([&] { return findByName(window(), "running-game-note") != nullptr; }));
+  ready(window());
+  row<ChoiceRow<AiDifficulty>>("settings-difficulty").control().set_active(2);
+  answer(russian[UiTextEntry::endGameTitle], "dialog-confirm");
+  ASSERT_TRUE(pumpUntil([&] { return topIs("/"); }));
+  EXPECT_EQ(settings_.aiDifficulty(), AiDifficulty::hard);
+  ASSERT_TRUE(pumpUntil([&] { return shownEntries().size() == 3; }));
+  EXPECT_EQ(shownEntries(), (std::vector<std::string>{russian[UiTextEntry::menuNewGame],
+                                                      russian[UiTextEntry::menuPlayOnline],
+                                                      russian[UiTextEntry::menuSettings]}));
+  // The closed table's game saves nothing after the clear.
+  pumpFor(milliseconds(500));
+  EXPECT_FALSE(kv_.getString(kGameStateKey).has_value());
+  shot("road-12-menu-after-difficulty-change");
+}
+
+}  // namespace
+}  // namespace vellisar

@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <cstdlib>
+#include <functional>
+#include <string>
+
+#include "app/app_theme.h"
+#include "app/menu_screen.h"
+#include "app/settings_screen.h"
+#include "l10n/screen_context.h"
+#include "l10n/ui_text_table.h"
+#include "table/prompt_widgets.h"
+#include "table/table_screen.h"
+#include "table/table_view_fixture.h"
+#include "testing/fake_saved_match_store.h"
+#include "testing/gui_harness.h"
+
+namespace vellisar {
+namespace {
+
+using std::chrono::milliseconds;
+using testing::pumpUntil;
+
+// The first action button of the panel on screen, once its guard is over.
+PromptAction* firstAction(PromptOverlay& overlay) {
+  if (!overlay.panel()) return nullptr;
+  auto found = testing::findAllVisible(*overlay.panel(), [](Gtk::Widget& w) {
+    return dynamic_cast<PromptAction*>(&w) != nullptr && w.is_sensitive();
+  });
+  return found.empty() ? nullptr : dynamic_cast<PromptAction*>(found.front());
+}
+
+// Where a widget of the panel is drawn, in the overlay's coordinates.
+testing::Point drawnCentre(PromptOverlay& overlay, Gtk::Widget& widget) {
+  int x = 0;
+  int y = 0;
+  widget.translate_coordinates(*overlay.panel(), 0, 0, x, y);
+  const Rect rect = *overlay.panelRect();
+  const double s = overlay.panelScale();
+  return {rect.x + (x + widget.get_allocated_width() / 2.0) * s,
+          rect.y + (y + widget.get_allocated_height() / 2.0) * s};
+}
+
+// What the application root gives every page: the theme and the language.
+class PageScope : public AppThemeScope, public ScreenContext {
+ public:
+  Locale locale() const override { return englishLocale(); }
+};
+
+void saveScreenshot(Gtk::Window& window, const std::string& name) {
+  const char* dir = std::getenv("VELLISAR_SCREENSHOTS");
+  if (!dir) return;
+  auto pixbuf =
+      Gdk::Pixbuf::create(window.get_window(), 0, 0, window.get_width(), window.get_height());
+  if (pixbuf) pixbuf->save(std::string(dir) + "/" + name, "png");
+}
+
+class TableScreenGuiTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    testing::initGuiTestEnvironment();
+    installUiTextTables();
+  }
+  void SetUp() override {
+    AppStrings::load(englishLocale());
+    settings.setAnimationSpeed(AnimationSpeed::fast);
+    settings.setConfirmSteps(true);
+  }
+
+  TableScreenServices services() {
+    TableScreenServices s;
+    s.settings = &settings;
+    s.savedGames = &savedGames;
+    s.scheduler = &scheduler;
+    s.art = &testing::tableArt();
+    s.assets = VELLISAR_ASSETS_DIR;
+    s.menuScreen = inGameMenuPage(settings, savedGames, MenuScreenOptions{});
+    return s;
+  }
+
+  // Shows the screen in a window of the size, under a header `headerHeight` tall.
+  TableScreen& show(int width, int height, int headerHeight = 0) {
+    auto* scope = Gtk::make_managed<PageScope>();
+    auto* box = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
+    scope->pack_start(*box, Gtk::PACK_EXPAND_WIDGET);
+    if (headerHeight > 0) {
+      auto* header = Gtk::make_managed<Gtk::Label>("header");
+      header->set_size_request(-1, headerHeight);
+      box->pack_start(*header, Gtk::PACK_SHRINK);
+    }
+    auto* screen = Gtk::make_managed<TableScreen>(services(), std::nullopt);
+    box->pack_start(*screen, Gtk::PACK_EXPAND_WIDGET);
+    window.set_default_size(width, height);
+    window.add(*scope);
+    window.show_all();
+    EXPECT_TRUE(pumpUntil([&] { return screen->get_allocated_height() == height - headerHeight; },
+                          milliseconds(5000)));
+    return *screen;
+  }
+
+  // The player's first ask: a prompt's answers or a card to play or give.
+  static bool asked(TableScreen& screen) {
+    TableGame& game = *screen.game();
+    return screen.promptOverlay()->panelRect().has_value() || game.hasPendingPlay() ||
+           game.hasPendingChoice();
+  }
+
+  testing::MemoryKeyValueStore memory;
+  SettingsStore settings{memory};
+  testing::FakeSavedMatchStore savedGames;
+  GlibScheduler scheduler;
+  Gtk::Window window;
+};
+
+// A real match on the page: the table deals and the player gets asked, by a panel or by a card
+// to play; a click where the panel's answer is drawn ends its prompt.
+TEST_F(TableScreenGuiTest, RealMatchAsksThePlayer) {
+  TableScreen& screen = show(1280, 720);
+  TableGame& game = *screen.game();
+  PromptOverlay& overlay = *screen.promptOverlay();
+  ASSERT_TRUE(pumpUntil([&] { return asked(screen); }, milliseconds(30000)));
+  EXPECT_GT(screen.gameView()->framesDrawn(), 0);
+
+  if (overlay.panelRect()) {
+    const auto prompt = overlay.shownPrompt();
+    ASSERT_NE(prompt, nullptr);
+    // The answer's guard runs for its first half second.
+    testing::pumpFor(milliseconds(700));
+    testing::settle(window);
+    testing::Snapshot::ofScreen(window).writePngIfAsked("table-screen-first-ask-1280x720");
+    PromptAction* answer = firstAction(overlay);
+    ASSERT_NE(answer, nullptr);
+    ASSERT_TRUE(testing::hasXTest());
+    testing::realClick(overlay, drawnCentre(overlay, *answer));
+    EXPECT_TRUE(pumpUntil([&] { return prompt->answered(); }));
+    // The overlay leaves the answered prompt once the click is over.
+    EXPECT_TRUE(pumpUntil([&] { return overlay.shownPrompt() != prompt; }));
+  }
+  EXPECT_EQ(&game, screen.game());
+}
+
+Gdk::Rectangle placeOf(Gtk::Widget& widget) {
+  int x = 0;
+  int y = 0;
+  widget.translate_coordinates(*widget.get_toplevel(), 0, 0, x, y);
+  return Gdk::Rectangle(x, y, widget.get_allocated_width(), widget.get_allocated_height());
+}
+
+// The regular layout under a header bar: the row sits 12 in from the page's corner and is kept
+// free on the table in the game view's coordinates; undo joins it once it is possible and while
+// the setting allows it.
+TEST_F(TableScreenGuiTest, TheRegularRowIsMeasuredInTheGameViewsCoordinates) {
+  TableScreen& screen = show(1280, 720, 40);
+  ASSERT_TRUE(pumpUntil([&] { return asked(screen); }, milliseconds(30000)));
+  EXPECT_FALSE(screen.classicLayout());
+  EXPECT_TRUE(screen.menuButton().is_visible());
+  EXPECT_FALSE(screen.scoreLogButton().is_visible());
+  EXPECT_FALSE(screen.undoButton().is_visible());
+  EXPECT_FALSE(screen.cheatsButton().is_visible());
+  EXPECT_EQ(placeOf(screen.menuButton()), Gdk::Rectangle(12, 52, 48, 48));
+  TableView& view = *screen.game()->view();
+  EXPECT_TRUE(pumpUntil([&] {
+    return view.reservedRect() == Rect{12, 12, 48, 48};
+  })) << view.reservedRect().x
+      << "," << view.reservedRect().y << " " << view.reservedRect().width << "x"
+      << view.reservedRect().height;
+
+  // Answer as nobody would until undo is possible.
+  TableGame& game = *screen.game();
+  ASSERT_TRUE(pumpUntil(
+      [&] {
+        if (!game.match().canUndoNotifier().value()) game.answerPendingAutomatically();
+        return screen.undoButton().is_visible();
+      },
+      milliseconds(30000)));
+  EXPECT_TRUE(pumpUntil([&] { return placeOf(screen.undoButton()).get_x() == 68; }));
+  EXPECT_TRUE(pumpUntil([&] { return view.reservedRect() == Rect{12, 12, 104, 48}; }));
+  saveScreenshot(window, "table-screen-regular-undo-1280x760.png");
+  settings.setUndoEnabled(false);
+  EXPECT_TRUE(pumpUntil([&] { return !screen.undoButton().is_visible(); }));
+}
+
+// The classic layout at 800 x 360: the score log in slot 0 and the menu in slot 1, from right
+// to left along the bottom right.
+TEST_F(TableScreenGuiTest, TheClassicLayoutPutsTheButtonsInItsSlots) {
+  settings.setClassicLandscape(true);
+  TableScreen& screen = show(800, 360);
+  ASSERT_TRUE(pumpUntil([&] { return screen.game()->view() != nullptr; }, milliseconds(30000)));
+  EXPECT_TRUE(screen.classicLayout());
+  ASSERT_TRUE(pumpUntil([&] { return screen.scoreLogButton().is_visible(); }));
+  EXPECT_TRUE(pumpUntil([&] {
+    return placeOf(screen.scoreLogButton()) == Gdk::Rectangle(736, 206, 48, 48) &&
+           placeOf(screen.menuButton()) == Gdk::Rectangle(678, 206, 48, 48);
+  }));
+  pumpUntil([&] { return asked(screen); }, milliseconds(30000));
+  saveScreenshot(window, "table-screen-classic-800x360.png");
+
+  // The score log shows the running game's record.
+  std::optional<ScoreLogRecord> shown;
+  settingsOpeners().showScoreLog = [&](Gtk::Widget&, const ScoreLogRecord& r) { shown = r; };
+  screen.scoreLogButton().clicked();
+  settingsOpeners().showScoreLog = nullptr;
+  ASSERT_TRUE(shown.has_value());
+  EXPECT_EQ(shown->seatNames[1], screen.game()->seatNames()[1]);
+  EXPECT_EQ(shown->agreements.toJsonText(), settings.rules().toJsonText());
+
+  // The setting off: the regular row, without the score log.
+  settings.setClassicLandscape(false);
+  EXPECT_TRUE(pumpUntil([&] {
+    return !screen.scoreLogButton().is_visible() &&
+           placeOf(screen.menuButton()) == Gdk::Rectangle(12, 12, 48, 48);
+  }));
+}
+
+}  // namespace
+}  // namespace vellisar
