@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/saved_match_store.h"
+#include "base/spawn.h"
 #include "game/saved_match.h"
 #include "table/prompt_overlay_testing.h"
 #include "table/prompt_panels.h"
@@ -47,9 +48,16 @@ PromptAction* answerOf(PromptOverlay& overlay, std::initializer_list<const char*
   return actions.empty() ? nullptr : static_cast<PromptAction*>(actions.front());
 }
 
+template <typename T>
+Task<void> awaitAnswer(Task<T> task, std::shared_ptr<bool> done) {
+  (void)co_await task;
+  *done = true;
+}
+
 class TableGameOverGuiTest : public testing::GuiTest {
  protected:
   void TearDown() override {
+    tasks_.cancelAll();
     window().remove();
     scope_.reset();
     while (g_main_context_iteration(nullptr, FALSE)) {
@@ -106,7 +114,31 @@ class TableGameOverGuiTest : public testing::GuiTest {
   KeyValueSavedMatchStore savedGames{settings.keyValueStore()};
   GlibScheduler scheduler;
   std::unique_ptr<testing::PageScope> scope_;
+  TaskScope tasks_;
 };
+
+// The play-or-give-up panel on the real table of a short window, over a match that waits for
+// the player: drawn shrunk where it fits, and its answer taken where it is drawn.
+TEST_F(TableGameOverGuiTest, PlayOrGiveUpOnTheTableOfAShortWindow) {
+  if (!testing::hasXTest()) GTEST_SKIP() << "the display has no XTEST";
+  TableScreen& page = open(std::nullopt, 1280, 449);
+  ASSERT_TRUE(panelUp(page)) << "the match asked nothing";
+  TableGame& game = *page.game();
+  PromptOverlay& overlay = *page.promptOverlay();
+  auto prompt = std::make_shared<PlayOrGiveUpPrompt>(120, 60, 120);
+  auto answered = std::make_shared<bool>(false);
+  // The match's own prompt steps aside (its overlay entry goes) for the one shown here.
+  game.overlays().remove(TablePrompts::kOverlay);
+  tasks_.spawn(awaitAnswer(game.prompts().showPrompt(prompt), answered));
+  ASSERT_TRUE(panelUp(page));
+  ASSERT_EQ(overlay.shownPrompt(), prompt);
+  EXPECT_TRUE(overlay.shortScreen());
+  testing::Snapshot::ofScreen(window()).writePngIfAsked("table-play-or-give-up-1280x449");
+  PromptAction* play = answerOf(overlay, {"play"});
+  ASSERT_NE(play, nullptr);
+  testing::realClick(overlay, testing::drawnCentre(overlay, *play));
+  EXPECT_TRUE(testing::pumpUntil([&] { return *answered; }, milliseconds(3000)));
+}
 
 // The deal after a restored match's last one is played through the real table: its panels take
 // the answers, its cards the clicks, and the match ends on the round-over and game-over panels.
