@@ -211,6 +211,29 @@ TEST_F(TableScreenGuiTest, TheClassicLayoutPutsTheButtonsInItsSlots) {
     return !screen.scoreLogButton().is_visible() &&
            placeOf(screen.menuButton()) == Gdk::Rectangle(12, 12, 48, 48);
   }));
+
+  // Back to classic; while the game-over panel is up, neither the menu nor the score log is
+  // offered.
+  settings.setClassicLandscape(true);
+  ASSERT_TRUE(pumpUntil([&] { return screen.scoreLogButton().is_visible(); }));
+  TableGame& game = *screen.game();
+  // Answered as nobody would until the player is to play a card, with no prompt up.
+  ASSERT_TRUE(pumpUntil(
+      [&] {
+        const auto& prompt = game.prompts().currentPrompt();
+        if (game.hasPendingPlay() && (!prompt || prompt->answered())) return true;
+        if (!game.hasPendingPlay()) game.answerPendingAutomatically();
+        return false;
+      },
+      milliseconds(30000)));
+  TaskScope over;
+  over.spawn(game.prompts().showPrompt(std::make_shared<GameOverPrompt>(
+      MatchSummary{.winner = 0, .finalScores = {1000, 200, 100}, .history = {}})));
+  EXPECT_TRUE(pumpUntil(
+      [&] { return !screen.menuButton().is_visible() && !screen.scoreLogButton().is_visible(); }));
+  testing::pumpFor(milliseconds(300));
+  testing::settle(window);
+  saveScreenshot(window, "table-screen-game-over-800x360.png");
 }
 
 }  // namespace

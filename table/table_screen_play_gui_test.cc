@@ -126,8 +126,8 @@ class TableScreenPlayGuiTest : public testing::GuiTest {
   TablePage page_;
 };
 
-// A person's deal on the table screen: bids through the bid panel and its stepper, gives two cards and
-// plays every own card by clicking them, while the saved game follows each decision.
+// A person's deal on the table screen: bids through the bid panel and its stepper, gives two cards
+// and plays every own card by clicking them, while the saved game follows each decision.
 TEST_F(TableScreenPlayGuiTest, AWholeDealByClicksAndTheSavedGameFollowsEachDecision) {
   if (!testing::hasXTest()) GTEST_SKIP() << "the display has no XTEST";
   AppStrings::load(englishLocale());
