@@ -2,8 +2,11 @@
 
 #include <gtkmm/box.h>
 
+#include "app/about_dialog.h"
+#include "app/agreements_screen.h"
 #include "app/first_frame.h"
 #include "app/menu_screen.h"
+#include "app/rules_screen.h"
 #include "app/saved_match_store.h"
 #include "app/settings_screen.h"
 #include "app/settings_store.h"
@@ -31,8 +34,15 @@ MenuScreenOptions appMenuOptions(SettingsStore& settings, SavedMatchStore& saved
 }
 
 Navigator::RouteTable appRoutes(SettingsStore& settings, SavedMatchStore& savedGames) {
+  settingsOpeners().showAbout = [](Gtk::Widget& context) { (void)showAboutDialog(context); };
   Navigator::RouteTable routes;
-  for (const char* name : {"/agreements", "/rules"}) routes[name] = emptyPage(name);
+  routes["/agreements"] = agreementsScreenPage(settings, savedGames, RunningGame::none);
+  settingsOpeners().agreementsPage = [&settings, &savedGames](RunningGame running) {
+    return agreementsScreenPage(settings, savedGames, running);
+  };
+  routes["/rules"] = [&settings] {
+    return std::make_shared<RulesScreen>(bundleAssets(), settings);
+  };
   routes["/"] = [&settings, &savedGames] {
     return std::make_shared<MenuScreen>(settings, savedGames, RunningGame::none,
                                         appMenuOptions(settings, savedGames));

@@ -10,7 +10,8 @@ namespace vellisar {
 
 bool isReleaseInstaller(const std::optional<std::string>& installerId) {
   if (!installerId) return true;
-  for (const char* test : {"com.apple.testflight", "com.apple.simulator", "com.android.shell"}) {
+  for (const char* test : {"com.apple.testflight", "com.apple.simulator", "com.android.shell",
+                           kDesktopTestInstallerId}) {
     if (*installerId == test) return false;
   }
   return true;

@@ -15,8 +15,12 @@ inline constexpr size_t kMaxCrashBreadcrumbs = 40;
 // taps and the cheats panel.
 inline bool isReleaseInstall = true;
 
-// True unless `installerId` is one of the three test installers (exact comparison); no id
-// gives true.
+// The installer id of a desktop test build (-DVELLISAR_INSTALLER_ID=org.vellisar.test); a
+// release build sets no id.
+inline constexpr const char* kDesktopTestInstallerId = "org.vellisar.test";
+
+// True unless `installerId` is one of the test installers (exact comparison): the three of the
+// mobile stores and the desktop's own; no id gives true.
 bool isReleaseInstaller(const std::optional<std::string>& installerId);
 
 // "vellisar@" + version + "+" + build number; "vellisar@unknown" when the package information

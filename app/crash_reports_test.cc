@@ -271,6 +271,8 @@ TEST_F(CrashReportsTest, ReleaseNameAndInstallerFromThePackageInformation) {
       {"com.apple.simulator", false},
       {"COM.ANDROID.SHELL", true},
       {"com.android.vending", true},
+      {"org.vellisar.test", false},
+      {"org.vellisar.testing", true},
       {"", true},
   };
   for (const auto& c : cases) {

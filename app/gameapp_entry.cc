@@ -1,6 +1,7 @@
 #include <gtkmm.h>
 
 #include "app/app_routes.h"
+#include "app/external_links.h"
 #include "app/first_frame.h"
 #include "app/host_binding.h"
 #include "app/menu_screen.h"
@@ -13,6 +14,9 @@
 #include "embedding/plugin_services.h"
 #include "online/multiplayer_screen.h"
 #include "table/card_art.h"
+#include "table/cheats_sheet.h"
+#include "table/game_log.h"
+#include "table/log_openers.h"
 #include "table/table_screen.h"
 
 namespace {
@@ -21,6 +25,7 @@ namespace {
 vellisar::Navigator::RouteTable allRoutes() {
   using namespace vellisar;
   Navigator::RouteTable routes = appRoutes();
+  installLogOpeners(GameLog::instance(), SettingsStore::instance());
   static GlibScheduler scheduler;
   TableScreenServices table;
   table.settings = &SettingsStore::instance();
@@ -33,12 +38,13 @@ vellisar::Navigator::RouteTable allRoutes() {
   addTableRoutes(routes, std::move(table));
   routes["/multiplayer"] = [] {
     static GlibScheduler scheduler;
-    static KeyValueSavedMatchStore savedGames(SettingsStore::instance().keyValueStore());
-    static Observable<bool> onlineMatchActive{false};
-    static std::shared_ptr<ScoreLogSource> scoreLogSource;
     MultiplayerScreenOptions options;
-    options.clearSavedGame = [] { (void)savedGames.removeGameState(); };
-    options.slots = {&onlineMatchActive, &scoreLogSource};
+    options.clearSavedGame = [] { (void)appSavedMatchStore().removeGameState(); };
+    options.gameMenu = [] {
+      SettingsStore& settings = SettingsStore::instance();
+      return std::make_shared<MenuScreen>(settings, appSavedMatchStore(), RunningGame::online,
+                                          appMenuOptions(settings, appSavedMatchStore()));
+    };
     return std::make_shared<MultiplayerScreen>(SettingsStore::instance(), scheduler, cardArt(),
                                                std::move(options));
   };
@@ -64,6 +70,10 @@ extern "C" __attribute__((visibility("default"))) void vellisar_app_main(const V
     installSoundEffects(
         static_cast<VlPluginService*>(host->lookup_service(host->view, VL_SERVICE_AUDIO_PLAYER)),
         host->assets_path);
+    static PluginUrlLauncher links(
+        static_cast<VlPluginService*>(host->lookup_service(host->view, VL_SERVICE_URL_LAUNCHER)));
+    setUrlLauncher(&links);
+    installTableCheats();
     static HostBinding binding(host);
     setUiBinding(&binding);
     setFrameCallbacks(&binding);

@@ -8,6 +8,7 @@
 
 #include "app/app_root.h"
 #include "app/app_theme.h"
+#include "app/menu_links.h"
 #include "app/panels.h"
 #include "app/screen_host.h"
 #include "app/ui_scheduler.h"
@@ -202,6 +203,7 @@ MenuScreen::MenuScreen(SettingsStore& settings, SavedMatchStore& savedGames,
   links_.set_margin_start(8);
   links_.set_margin_end(8);
   links_.set_margin_bottom(8);
+  links_.pack_start(*Gtk::make_managed<MenuLinks>(settings), Gtk::PACK_EXPAND_WIDGET);
 
   overlay_.add(centre_);
   overlay_.add_overlay(links_);

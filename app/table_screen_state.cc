@@ -3,6 +3,7 @@
 #include <chrono>
 #include <utility>
 
+#include "game/rigged_deal.h"
 #include "l10n/app_strings.h"
 
 namespace vellisar {
@@ -61,6 +62,7 @@ TableScreenGame& TableScreenState::ensureGame() {
   const SavedMatch* saved = !pendingSeed_ && savedMatch_ ? &*savedMatch_ : nullptr;
   std::optional<MatchSnapshot> undoSnapshot = std::exchange(undoSnapshot_, std::nullopt);
   std::optional<std::vector<Decision>> undoDecisions = std::exchange(undoDecisions_, std::nullopt);
+  std::optional<Deal> riggedDeal = std::exchange(riggedDeal_, std::nullopt);
 
   TableMatchSetup setup;
   setup.rules = saved ? saved->rules : settings_.rules();
@@ -82,6 +84,8 @@ TableScreenGame& TableScreenState::ensureGame() {
   } else if (saved) {
     setup.restoreSnapshot = saved->match;
   }
+
+  setup.riggedDeal = std::move(riggedDeal);
 
   const uint64_t generation = ++generation_;
   const int64_t seed = setup.seed;
@@ -129,6 +133,16 @@ void TableScreenState::undo() {
   kept.resize(std::min(n, kept.size()));
   undoSnapshot_ = latestSnapshot_;
   undoDecisions_ = std::move(kept);
+  riggedDeal_.reset();
+  forgetGame();
+  changed_.notify();
+}
+
+void TableScreenState::riggedRedeal(int seat) {
+  if (!latestSnapshot_) return;
+  undoSnapshot_ = latestSnapshot_;
+  undoDecisions_.reset();
+  riggedDeal_ = vellisar::riggedDeal(seat);
   forgetGame();
   changed_.notify();
 }
@@ -173,6 +187,7 @@ void TableScreenState::startNewMatch() {
   latestSnapshot_.reset();
   undoSnapshot_.reset();
   undoDecisions_.reset();
+  riggedDeal_.reset();
   pendingSeed_ = clock_();
   changed_.notify();
 }

@@ -14,6 +14,7 @@
 #include "base/task.h"
 #include "game/agreements.h"
 #include "game/ai_difficulty.h"
+#include "game/card.h"
 #include "game/decision_log.h"
 #include "game/match_state.h"
 #include "game/saved_match.h"
@@ -122,6 +123,9 @@ class TableScreenState : public std::enable_shared_from_this<TableScreenState> {
   // and its hooks never save again, but it stays the screen's game until the page closes, so no
   // new one is made meanwhile.
   void dropGame();
+  // Restarts the current deal from its start with `seat` holding a strong hand and no decisions
+  // to replay; nothing before the first deal has started.
+  void riggedRedeal(int seat);
 
   const std::optional<MatchSnapshot>& latestSnapshot() const { return latestSnapshot_; }
   std::optional<int64_t> pendingSeed() const { return pendingSeed_; }
@@ -153,6 +157,7 @@ class TableScreenState : public std::enable_shared_from_this<TableScreenState> {
   std::optional<MatchSnapshot> latestSnapshot_;
   std::optional<MatchSnapshot> undoSnapshot_;
   std::optional<std::vector<Decision>> undoDecisions_;
+  std::optional<Deal> riggedDeal_;
 };
 
 }  // namespace vellisar

@@ -7,6 +7,7 @@
 #include "app/fake_match_table.h"
 #include "base/debug_log.h"
 #include "base/spawn.h"
+#include "game/rigged_deal.h"
 #include "l10n/app_strings.h"
 #include "testing/fake_saved_match_store.h"
 #include "testing/memory_key_value_store.h"
@@ -197,6 +198,52 @@ TEST(TableScreenStateTest, UndoIsImpossibleAtTheFirstQuestionAndWhileTheSettingI
   EXPECT_FALSE(f.match().canUndoNotifier().value());
   f.screen->undo();
   EXPECT_EQ(f.screen->game(), first);
+}
+
+TEST(TableScreenStateTest, ARiggedRedealRestartsTheDealWithTheStrongHandAndNoDecisions) {
+  // A developer panel that counts its disposal.
+  struct CountingCheats : TableCheats {
+    explicit CountingCheats(int& disposed) : disposed_(disposed) {}
+    void open(Gtk::Widget&) override {}
+    void dispose() override { ++disposed_; }
+    int& disposed_;
+  };
+  int dropped = 0;
+  setTableCheatsMaker([&](TableScreenGame&) { return std::make_unique<CountingCheats>(dropped); });
+  ScreenFixture f;
+  TableScreenGame* first = &f.game();
+  f.screen->ensureCheats();
+  f.screen->riggedRedeal(2);  // before the first deal started: nothing
+  EXPECT_EQ(f.screen->game(), first);
+  EXPECT_EQ(dropped, 0);
+
+  f.scheduler.runUntilIdle();
+  f.answer();
+  ASSERT_FALSE(f.log().empty());
+  const MatchSnapshot snapshot = *f.screen->latestSnapshot();
+  f.screen->riggedRedeal(2);
+  EXPECT_EQ(f.screen->game(), nullptr);
+  EXPECT_EQ(dropped, 1);
+
+  f.game();
+  EXPECT_EQ(f.match().setup().restoreSnapshot, snapshot);
+  EXPECT_TRUE(f.match().setup().storedDecisions.empty());
+  EXPECT_EQ(f.match().setup().riggedDeal, riggedDeal(2));
+  EXPECT_EQ(f.match().setup().seed, 1000);
+  f.scheduler.runUntilIdle();
+  EXPECT_EQ(f.match().runner()->currentDeal()->deal().hands[2], riggedDeal(2).hands[2]);
+  EXPECT_EQ(f.screen->latestSnapshot()->handNo, snapshot.handNo);
+  EXPECT_EQ(f.screen->latestSnapshot()->scores, snapshot.scores);
+
+  // Undo afterwards does not deal the rigged cards again.
+  f.answer();
+  f.answer();
+  if (f.match().canUndo()) {
+    f.screen->undo();
+    f.game();
+    EXPECT_FALSE(f.match().setup().riggedDeal.has_value());
+  }
+  setTableCheatsMaker(nullptr);
 }
 
 TEST(TableScreenStateTest, AWonMatchDeletesTheSavedGame) {

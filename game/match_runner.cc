@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "base/errors.h"
+#include "game/match_presenter.h"
 #include "game/protocol_exception.h"
 #include "game/shuffle.h"
-#include "game/match_presenter.h"
 
 namespace vellisar {
 namespace {
@@ -47,6 +47,22 @@ MatchRunner::MatchRunner(std::array<SeatPlayer*, 3> seats, MatchPresenter& prese
 void MatchRunner::setGoldenRingArmed(bool armed) {
   state_.goldenRingArmed = armed;
   state_.handsSinceGoldenCheck = 0;
+}
+
+void MatchRunner::applyCheatOverrides(const CheatOverrides& overrides) {
+  const auto copyInto = [](const std::optional<std::vector<int64_t>>& from, SeatPoints& to) {
+    if (!from) return;
+    for (size_t i = 0; i < from->size() && i < to.size(); ++i) to[i] = (*from)[i];
+  };
+  copyInto(overrides.scores, state_.scores);
+  copyInto(overrides.barrelAttempts, state_.barrelAttempts);
+  copyInto(overrides.distributionCounts, state_.distributionCounts);
+  copyInto(overrides.boltCounts, state_.boltCounts);
+  copyInto(overrides.boltsInARow, state_.boltsInARow);
+  if (overrides.goldenRingArmed) state_.goldenRingArmed = *overrides.goldenRingArmed;
+  if (overrides.handsSinceGoldenCheck) {
+    state_.handsSinceGoldenCheck = *overrides.handsSinceGoldenCheck;
+  }
 }
 
 void MatchRunner::setForcedEnding(ForcedHandEnding ending) {

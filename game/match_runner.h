@@ -20,6 +20,18 @@ namespace vellisar {
 class SeatPlayer;
 class MatchPresenter;
 
+// What the developer panel writes into a running match; each value that is given replaces the
+// runner's. A list is copied element by element from index 0 into the runner's own list.
+struct CheatOverrides {
+  std::optional<std::vector<int64_t>> scores{};
+  std::optional<std::vector<int64_t>> barrelAttempts{};
+  std::optional<std::vector<int64_t>> distributionCounts{};
+  std::optional<std::vector<int64_t>> boltCounts{};
+  std::optional<std::vector<int64_t>> boltsInARow{};
+  std::optional<bool> goldenRingArmed{};
+  std::optional<int64_t> handsSinceGoldenCheck{};
+};
+
 inline constexpr int kMaxDealsPerMatch = 500;
 inline constexpr int kShufflesBeforeDealingAnyway = 100;
 
@@ -66,6 +78,8 @@ class MatchRunner {
   const MatchState& state() const { return state_; }
   // Arming or disarming starts a new golden-ring period.
   void setGoldenRingArmed(bool armed);
+  // Entries beyond the three seats are ignored.
+  void applyCheatOverrides(const CheatOverrides& overrides);
   void setRiggedDeal(Deal deal) { riggedDeal_ = std::move(deal); }
   // Ends the deal in progress early, or the next deal when none runs.
   void setForcedEnding(ForcedHandEnding ending);

@@ -317,5 +317,38 @@ TEST(MatchRunnerTest, AMatchOfRandomSeatsPlaysToItsEnd) {
   EXPECT_EQ(presenter.eventsStartingWith("dealScored").size(), result.history.size());
 }
 
+TEST(MatchRunnerTest, CheatOverridesReplaceWhatIsGivenAndKeepTheRest) {
+  testing::RecordingPresenter presenter;
+  MatchRunner runner({}, presenter, nullptr, std::nullopt, LcgRandom(0), {});
+  MatchState& state = runner.state();
+  state.scores = {100, 200, 300};
+  state.boltCounts = {1, 1, 1};
+  state.boltsInARow = {1, 0, 1};
+  state.handsSinceGoldenCheck = 4;
+  const SeatPoints* scoresBefore = &state.scores;
+
+  CheatOverrides overrides;
+  overrides.scores = std::vector<int64_t>{100, 880, 300};
+  overrides.boltCounts = std::vector<int64_t>{2};                   // short: only seat 0
+  overrides.distributionCounts = std::vector<int64_t>{0, 1, 2, 3};  // long: the fourth ignored
+  overrides.goldenRingArmed = true;
+  runner.applyCheatOverrides(overrides);
+  EXPECT_EQ(&runner.state().scores, scoresBefore);  // the runner keeps its own lists
+  EXPECT_EQ(state.scores, (SeatPoints{100, 880, 300}));
+  EXPECT_EQ(state.boltCounts, (SeatPoints{2, 1, 1}));
+  EXPECT_EQ(state.boltsInARow, (SeatPoints{1, 0, 1}));
+  EXPECT_EQ(state.distributionCounts, (SeatPoints{0, 1, 2}));
+  EXPECT_TRUE(state.goldenRingArmed);
+  EXPECT_EQ(state.handsSinceGoldenCheck, 4);  // not given: kept
+
+  CheatOverrides flags;
+  flags.goldenRingArmed = false;
+  flags.handsSinceGoldenCheck = 0;
+  runner.applyCheatOverrides(flags);
+  EXPECT_FALSE(state.goldenRingArmed);
+  EXPECT_EQ(state.handsSinceGoldenCheck, 0);
+  EXPECT_EQ(state.scores, (SeatPoints{100, 880, 300}));
+}
+
 }  // namespace
 }  // namespace vellisar

@@ -106,8 +106,7 @@ MultiplayerScreen::MultiplayerScreen(SettingsStore& settings, Scheduler& schedul
   get_style_context()->add_class("screen");
 
   // initState.
-  scoreLog_ = std::make_shared<ScoreLogSource>([this] { return scoreLogSource(); });
-  if (options_.slots.currentScoreLogSource) *options_.slots.currentScoreLogSource = scoreLog_;
+  scoreLogToken_ = currentScoreLogSource().set([this] { return scoreLogSource(); });
   subscription_ = client_->messages().listen([this](const ServerMessage& m) {
     guardCallback("multiplayer message", [&] { onServerMessage(m); });
   });
@@ -183,8 +182,7 @@ MultiplayerScreen::MultiplayerScreen(SettingsStore& settings, Scheduler& schedul
 
 MultiplayerScreen::~MultiplayerScreen() {
   *alive_ = false;
-  if (options_.slots.currentScoreLogSource && *options_.slots.currentScoreLogSource == scoreLog_)
-    options_.slots.currentScoreLogSource->reset();
+  if (scoreLogToken_) currentScoreLogSource().clear(*scoreLogToken_);
   setOnlineMatchActive(false);
   if (statusListener_) client_->status().removeListener(*statusListener_);
   if (settingsListener_) settings_.removeListener(*settingsListener_);
@@ -339,6 +337,9 @@ void MultiplayerScreen::buildRoom() {
       Gtk::PACK_SHRINK);
   codeRow->set_halign(Gtk::ALIGN_CENTER);
   codeBox->add(*codeRow);
+  codeBox->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+  // Taking the press makes the release come here too.
+  codeBox->signal_button_press_event().connect([](GdkEventButton*) { return true; });
   codeBox->signal_button_release_event().connect([this](GdkEventButton*) {
     guardCallback("copy room code", [this] { copyRoomCode(); });
     return true;
@@ -651,9 +652,7 @@ void MultiplayerScreen::startNetworkMatch(const Agreements& rules) {
   if (options_.clearSavedGame) options_.clearSavedGame();
 }
 
-void MultiplayerScreen::setOnlineMatchActive(bool on) {
-  if (options_.slots.onlineMatchActive) options_.slots.onlineMatchActive->set(on);
-}
+void MultiplayerScreen::setOnlineMatchActive(bool on) { onlineMatchActive().set(on); }
 
 // For the network table.
 
@@ -684,7 +683,7 @@ std::optional<ScoreLogRecord> MultiplayerScreen::scoreLogSource() const {
   if (!table_) return std::nullopt;
   NetworkTableGame& network = table_->network();
   std::array<std::string, 3> names = network.seatNames();
-  return ScoreLogRecord{network.ownHistory(), names, table_->match().setup().rules};
+  return ScoreLogRecord{table_->handHistory(), names, table_->match().setup().rules};
 }
 
 }  // namespace vellisar

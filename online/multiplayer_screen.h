@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "app/desktop_back.h"
+#include "app/running_table.h"
 #include "app/settings_store.h"
 #include "base/notifier.h"
 #include "base/scheduler.h"
@@ -38,20 +40,6 @@ class MenuListButton;
 // A stored computer skill: one of the four levels as decimal text, else none.
 std::optional<int> parseStoredAiSkill(const std::string& text);
 
-// What a running table offers the score log: its hand history, seat names and house rules.
-struct ScoreLogRecord {
-  std::vector<HandRecord> history;
-  std::array<std::string, 3> seatNames;
-  Agreements rules;
-};
-using ScoreLogSource = std::function<std::optional<ScoreLogRecord>()>;
-
-// The process-wide state the main menu and the settings screen read while an online match runs.
-struct OnlineMatchSlots {
-  Observable<bool>* onlineMatchActive = nullptr;
-  std::shared_ptr<ScoreLogSource>* currentScoreLogSource = nullptr;
-};
-
 struct MultiplayerScreenOptions {
   std::string endpoint{kGameServerEndpoint};
   WebSocketFactory socketFactory = GameClient::defaultFactory();
@@ -59,14 +47,13 @@ struct MultiplayerScreenOptions {
   std::function<void()> clearSavedGame;
   // The main menu for a running online game, opened from the table's menu button.
   Route::Builder gameMenu;
-  OnlineMatchSlots slots;
   GameLog* log = nullptr;
 };
 
 // The "/multiplayer" screen: the lobby form, the room view and, once the server starts the
 // match, the network table. It owns the one game client of its lifetime, reads every server
 // message first and hands each on to the match driver once there is one.
-class MultiplayerScreen : public Gtk::Overlay {
+class MultiplayerScreen : public Gtk::Overlay, public BackHandler {
  public:
   MultiplayerScreen(SettingsStore& settings, Scheduler& scheduler, CardArtStore& art,
                     MultiplayerScreenOptions options = {});
@@ -84,6 +71,7 @@ class MultiplayerScreen : public Gtk::Overlay {
   // The system's back: refused while in a room (which it leaves); else the page closes.
   // Returns whether the page is closing.
   bool systemBack();
+  void handleBack() override { (void)systemBack(); }
 
   // For the network table.
   void openGameMenu();
@@ -136,7 +124,7 @@ class MultiplayerScreen : public Gtk::Overlay {
   StreamSubscription subscription_;
   std::optional<ListenerId> statusListener_;
   std::optional<ListenerId> settingsListener_;
-  std::shared_ptr<ScoreLogSource> scoreLog_;
+  std::optional<TableSlot<std::optional<ScoreLogRecord>()>::Token> scoreLogToken_;
 
   bool nameEdited_ = false;
   bool nameInitialised_ = false;

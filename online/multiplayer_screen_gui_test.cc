@@ -11,6 +11,7 @@
 #include "l10n/ui_text_table.h"
 #include "online/multiplayer_screen.h"
 #include "online/scripted_game_server.h"
+#include "table/prompt_widgets.h"
 #include "table/table_view_fixture.h"
 #include "testing/gui_harness.h"
 #include "testing/memory_key_value_store.h"
@@ -104,7 +105,6 @@ class LobbyGuiTest : public testing::GuiTest {
     routes["/multiplayer"] = [this, url, &store] {
       MultiplayerScreenOptions options;
       options.endpoint = url;
-      options.slots = {&onlineMatchActive_, &scoreLogSource_};
       options.clearSavedGame = [this] { ++savedGameCleared_; };
       options.log = &log_;
       auto screen = std::make_shared<MultiplayerScreen>(store, scheduler_, testing::tableArt(),
@@ -164,9 +164,42 @@ class LobbyGuiTest : public testing::GuiTest {
     if (auto* button = dynamic_cast<MenuListButton*>(&widget)) {
       ASSERT_TRUE(waitFor([&] { return button->tapEnabled(); }, 5s));
     }
+    if (auto* action = dynamic_cast<PromptAction*>(&widget)) {
+      ASSERT_TRUE(waitFor([&] { return action->state() && action->state()->ready(); }, 5s));
+    }
     ASSERT_TRUE(waitFor([&] { return widget.get_mapped() && widget.get_allocated_width() > 1; }));
     testing::settle(widget);
     testing::tap(widget);
+  }
+  // A tap on an answer of the prompt panel, through the overlay that draws the panel (scaled
+  // or not) and maps the pointer back into it.
+  void tapPanel(PromptOverlay& overlay, const std::string& name,
+                const std::function<bool()>& answered) {
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      clickPanel(overlay, name);
+      if (HasFatalFailure() || waitFor(answered, 3s)) return;
+    }
+    ADD_FAILURE() << "three clicks on " << name << " did not answer";
+  }
+  void clickPanel(PromptOverlay& overlay, const std::string& name) {
+    Gtk::Widget* action = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+      action = overlay.panel() ? testing::findByName(*overlay.panel(), name) : nullptr;
+      return action && overlay.panelRect() && action->get_allocated_width() > 1;
+    }));
+    if (auto* prompt = dynamic_cast<PromptAction*>(action)) {
+      ASSERT_TRUE(waitFor([&] { return prompt->state() && prompt->state()->ready(); }, 5s));
+    }
+    testing::settle(overlay);
+    int ax = 0;
+    int ay = 0;
+    action->translate_coordinates(*overlay.panel(), 0, 0, ax, ay);
+    const Rect panel = *overlay.panelRect();
+    const double s = overlay.panelScale();
+    const testing::Point at{panel.x + (ax + action->get_allocated_width() / 2.0) * s,
+                            panel.y + (ay + action->get_allocated_height() / 2.0) * s};
+    // A real click: the overlay maps the X server's pointer events into its offscreen panel.
+    testing::realClick(overlay, at);
   }
   bool showsMessage(const std::string& text) {
     return screen_->messageBar().is_visible() && screen_->messageBar().get_text() == text;
@@ -196,8 +229,7 @@ class LobbyGuiTest : public testing::GuiTest {
   SettingsStore settings_;
   GlibScheduler scheduler_;
   GameLog log_;
-  Observable<bool> onlineMatchActive_{false};
-  std::shared_ptr<ScoreLogSource> scoreLogSource_;
+  Observable<bool>& onlineMatchActive_ = onlineMatchActive();
   int savedGameCleared_ = 0;
   Navigator* navigator_ = nullptr;
   Navigator::RouteTable routes_;
@@ -256,8 +288,10 @@ TEST_F(LobbyGuiTest, AWholeOnlineDealWithAReconnect) {
   bid.id = 1, bid.seat = 1, bid.hand = hand, bid.currentHigh = 100, bid.currentHighSeat = 0;
   bid.runningScores = {0, 0, 0}, bid.onBarrel = {false, false, false};
   server.sendJson(requestFrame(bid));
-  ASSERT_TRUE(waitFor([&] { return visibleText("Pass") != nullptr; }));
-  press(*visibleText("Pass"));
+  ASSERT_TRUE(waitFor([&] { return visibleByName("prompt-action/pass") != nullptr; }));
+  shoot("online-bid");
+  tapPanel(table.promptOverlay(), "prompt-action/pass",
+           [&] { return server.received().size() == 3; });
   ASSERT_TRUE(waitFor([&] { return server.received().size() == 3; }));
   sendEvent(BidEvent{1, true, 0});
   sendEvent(BidEvent{2, true, 0});
@@ -340,20 +374,30 @@ TEST_F(LobbyGuiTest, AWholeOnlineDealWithAReconnect) {
   record.barrelAttemptsAfter = {0, 0, 0};
   sendEvent(HandScoredEvent{record});
   sendEvent(MatchFinishedEvent{0, {1000, 300, 200}});
-  ASSERT_TRUE(waitFor([&] {
-    if (Gtk::Widget* next = visibleText("Continue")) press(*next);
-    return visibleByName("game-over") != nullptr;
-  }));
+  ASSERT_TRUE(waitFor(
+      [&] { return visibleByName("prompt-action/ok") || visibleByName("gameover/main-menu"); }));
+  if (visibleByName("prompt-action/ok")) {
+    shoot("online-round-over");
+    const auto roundOver = game.prompts().currentPrompt();
+    tapPanel(table.promptOverlay(), "prompt-action/ok",
+             [&] { return !roundOver || roundOver->answered(); });
+  }
+  ASSERT_TRUE(waitFor([&] { return visibleByName("gameover/main-menu") != nullptr; }));
   EXPECT_TRUE(screen.matchFinished());
   EXPECT_FALSE(onlineMatchActive_.value());
   ASSERT_EQ(game.network().ownHistory().size(), 1u);
-  ASSERT_TRUE(scoreLogSource_ && (*scoreLogSource_)());
-  EXPECT_EQ((*scoreLogSource_)()->seatNames[2], "Bob");
+  ASSERT_TRUE(currentScoreLogSource().isSet());
+  const auto scoreLog = currentScoreLogSource().operation()();
+  ASSERT_TRUE(scoreLog);
+  EXPECT_EQ(scoreLog->seatNames[2], "Bob");
+  EXPECT_EQ(scoreLog->hands.size(), 1u);
+  EXPECT_EQ(scoreLog->agreements, kClassicAgreements);
   EXPECT_FALSE(table.reconnectingPill().is_visible());
+  testing::pumpFor(1500ms);  // the panel's entrance
   shoot("online-game-over");
 
   // Main Menu on the game-over panel closes the screen, which leaves the room.
-  press(*visibleText("Main Menu"));
+  tapPanel(table.promptOverlay(), "gameover/main-menu", [&] { return closed(); });
   ASSERT_TRUE(waitFor([&] { return closed(); }));
   ASSERT_TRUE(waitFor([&] { return server.received().size() == 13; }));
   const std::vector<std::string> frames = receivedFrames(server);
@@ -365,7 +409,7 @@ TEST_F(LobbyGuiTest, AWholeOnlineDealWithAReconnect) {
     EXPECT_EQ(frames[at], playAnswerFrame(11 + k, mine[static_cast<size_t>(k)])) << k;
   }
   EXPECT_EQ(frames[12], R"({"v":1,"type":"leaveRoom"})");
-  EXPECT_FALSE(scoreLogSource_);
+  EXPECT_FALSE(currentScoreLogSource().isSet());
 }
 
 TEST_F(LobbyGuiTest, FormCasesNameCodeAndSkill) {
@@ -556,6 +600,12 @@ TEST_F(LobbyGuiTest, NamesAndCodesFromTheServerArePlainText) {
   EXPECT_EQ(visibleByName("start-game"), nullptr);
   EXPECT_NE(visibleText("Waiting for the host to start the game…"), nullptr);
   EXPECT_NE(visibleText("Computer 2"), nullptr);
+
+  // A tap on the code puts it on the clipboard as it stands.
+  testing::settle(window());
+  testing::realClick(*visibleByName("room-code-box"));
+  ASSERT_TRUE(waitFor([&] { return showsMessage("Room code copied"); }));
+  EXPECT_EQ(Gtk::Clipboard::get()->wait_for_text(), "<i>C&amp;</i>");
 }
 
 TEST_F(LobbyGuiTest, BackInARoomLeavesItAndASecondBackCloses) {

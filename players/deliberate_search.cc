@@ -65,12 +65,27 @@ bool nextCombination(std::vector<int>& c, int n) {
   return true;
 }
 
-// Whether card c takes the trick from card w, the best so far: a trump over a non-trump, or a
-// higher card of the same suit.
+// By trump + 1 (none: 0) and card w, the best so far: the cards that take the trick from it, a
+// trump over a non-trump or a higher card of the same suit.
+constexpr std::array<std::array<CardMask, 24>, 5> kTakers = [] {
+  std::array<std::array<CardMask, 24>, 5> t{};
+  for (int trump = -1; trump < 4; ++trump) {
+    for (int w = 0; w < 24; ++w) {
+      CardMask m = 0;
+      for (int c = 0; c < 24; ++c) {
+        const int cs = c / 6;
+        const int ws = w / 6;
+        if ((cs != ws && cs == trump) || (cs == ws && c > w)) m |= 1u << c;
+      }
+      t[trump + 1][w] = m;
+    }
+  }
+  return t;
+}();
+
+// Whether card c takes the trick from card w, the best so far.
 [[gnu::always_inline]] inline bool takesTrick(int c, int w, int trump) {
-  const int cs = kCodes.suit[c];
-  const int ws = kCodes.suit[w];
-  return (cs != ws && cs == trump) || (cs == ws && c > w);
+  return kTakers[trump + 1][w] >> c & 1;
 }
 
 // The seat among leader, second and third whose card takes the trick.
@@ -309,6 +324,7 @@ DeliberateSearch::Totals DeliberateSearch::searchFrom(int L, int a, Totals& A, i
       const int w = finishTrickInline(L);
       result = d == 2   ? lastTrick(w, w)
                : d == 3 ? lastTwoTricks(w, A)
+               : d == 4 ? lastThreeTricks(w, A)
                         : searchFrom<false, 0>(w, w, A, d - 1);
     } else {
       result = searchFrom<false, place + 1>(L, next, A, d);
@@ -338,21 +354,44 @@ DeliberateSearch::Totals DeliberateSearch::searchFrom(int L, int a, Totals& A, i
   return bestResult;
 }
 
-// The search from the first lead of the last two tricks, the same lines in the same order with the
-// same cut-offs, but with the whole position in local variables: most lines end here. The
-// alphas are only read: every raise below this lead is put back before it returns.
-DeliberateSearch::Totals DeliberateSearch::lastTwoTricks(int L, const Totals& A) const {
-  const int s1 = L == 2 ? 0 : L + 1;
-  const int s2 = s1 == 2 ? 0 : s1 + 1;
-  const CardMask h0 = hands_[L];
-  const CardMask h1 = hands_[s1];
-  const CardMask h2 = hands_[s2];
-  if (h0 == 0) return points_;
+[[gnu::always_inline]] inline DeliberateSearch::Scored DeliberateSearch::scored(
+    const Totals& points) const {
+  Scored s;
+  s.points = points;
+  const bool made = contractMade(points);
+  for (int seat = 0; seat < 3; ++seat) s.scores[seat] = scoreOf(points, seat, made);
+  return s;
+}
+
+[[gnu::always_inline]] inline bool DeliberateSearch::isMade(int p0, int p1, int p2) const {
+  const int D = declarerSeat_ == 0 ? p0 : declarerSeat_ == 1 ? p1 : p2;
+  return (roundDeclarerOwnGame_ ? roundToFive(D) : D) >= contract_;
+}
+
+[[gnu::always_inline]] inline int DeliberateSearch::seatScore(int seat, bool made, int p0, int p1,
+                                                              int p2) const {
+  const Linear& l = scores_[made][seat];
+  return l.constant + l.weights[0] * p0 + l.weights[1] * p1 + l.weights[2] * p2;
+}
+
+// A line's scores are worked out once, where it ends, and travel up with it. The leader is a
+// template argument so that every seat's field is at a fixed place.
+template <int L>
+DeliberateSearch::Scored DeliberateSearch::lastTwoFrom(const Totals& A,
+                                                       const std::array<CardMask, 3>& hands,
+                                                       const Totals& points0, int trump0,
+                                                       int trumpDeclarer) const {
+  constexpr int s1 = L == 2 ? 0 : L + 1;
+  constexpr int s2 = s1 == 2 ? 0 : s1 + 1;
+  const CardMask h0 = hands[L];
+  const CardMask h1 = hands[s1];
+  const CardMask h2 = hands[s2];
+  if (h0 == 0) return scored(points0);
 
   CardMask leads = h0;
-  if (forbidLeadingBorrowedTrump_ && trump_ != kNoSuit && trumpDeclarer_ != kNoSeat &&
-      trumpDeclarer_ != L && cardsInSuitMask(static_cast<int>(h0 >> (6 * trump_) & 63)) < 2) {
-    leads &= ~suitCards(trump_);
+  if (forbidLeadingBorrowedTrump_ && trump0 != kNoSuit && trumpDeclarer != kNoSeat &&
+      trumpDeclarer != L && cardsInSuitMask(static_cast<int>(h0 >> (6 * trump0) & 63)) < 2) {
+    leads &= ~suitCards(trump0);
   }
   const bool fourAces = fourAcesLeadBonus_ && (h0 & kAces) == kAces;
   const CardMask marriages = marriageCards(h0);
@@ -373,19 +412,23 @@ DeliberateSearch::Totals DeliberateSearch::lastTwoTricks(int L, const Totals& A)
 
   int alpha0 = A[L];
   int best0 = kInitialBest;
-  Totals result0 = points_;
+  bool have0 = false;
+  Scored result0;
   for (CardMask rest0 = leads; rest0 != 0; rest0 &= rest0 - 1) {
     const int c0 = std::countr_zero(rest0);
-    Totals points = points_;
-    int trump = trump_;
+    Totals points = points0;
+    int trump = trump0;
     if (fourAces && kCodes.rank[c0] == kAce) points[L] += 200;
     if (marriages >> c0 & 1) {
       trump = kCodes.suit[c0];
       points[L] += kMarriageValuesBySuit[kCodes.suit[c0]];
     }
     const int led = kCodes.suit[c0];
+    // The winner of the last trick is its highest trump, else its highest card of the suit led.
+    const CardMask trumps = trump != kNoSuit ? suitCards(trump) : 0;
 
-    Totals result1 = points;
+    bool have1 = false;
+    Scored result1;
     if (h1 != 0) {
       // Played out only when a line reaches the last trick, as a hand may lack its last card.
       const int last0 = h2 != 0 ? lastCard(h0 & ~(1u << c0)) : kNoCard;
@@ -393,55 +436,208 @@ DeliberateSearch::Totals DeliberateSearch::lastTwoTricks(int L, const Totals& A)
       int best1 = kInitialBest;
       for (CardMask rest1 = follow(h1, led, trump); rest1 != 0; rest1 &= rest1 - 1) {
         const int c1 = std::countr_zero(rest1);
-        const int last1 = h2 != 0 ? lastCard(h1 & ~(1u << c1)) : kNoCard;
         const bool secondTakes = takesTrick(c1, c0, trump);
         const int pointsSoFar = kCodes.points[c0] + kCodes.points[c1];
 
-        Totals result2 = points;
+        bool have2 = false;
+        Scored result2;
         if (h2 != 0) {
+          const int last1 = lastCard(h1 & ~(1u << c1));
+          const CardMask lastPair = 1u << last0 | 1u << last1;
+          const int lastPairPoints = kCodes.points[last0] + kCodes.points[last1];
+          const int winning = secondTakes ? c1 : c0;
           int best2 = kInitialBest;
           for (CardMask rest2 = follow(h2, led, trump); rest2 != 0; rest2 &= rest2 - 1) {
             const int c2 = std::countr_zero(rest2);
             const int last2 = lastCard(h2 & ~(1u << c2));
-            Totals line = points;
-            const int w = takesTrick(c2, secondTakes ? c1 : c0, trump) ? s2 : secondTakes ? s1 : L;
-            line[w] += pointsSoFar + kCodes.points[c2];
-            std::array<int, 3> cards{};
-            cards[L] = last0;
-            cards[s1] = last1;
-            cards[s2] = last2;
-            line[trickWinner(w, cards, trump)] +=
-                kCodes.points[last0] + kCodes.points[last1] + kCodes.points[last2];
+            const int w = takesTrick(c2, winning, trump) ? s2 : secondTakes ? s1 : L;
+            const int first = pointsSoFar + kCodes.points[c2];
+            const int wLed = w == L ? last0 : w == s1 ? last1 : last2;
+            const CardMask onTable = lastPair | 1u << last2;
+            const CardMask takers =
+                (onTable & trumps) != 0 ? onTable & trumps : onTable & suitCards(kCodes.suit[wLed]);
+            const int top = std::bit_width(takers) - 1;
+            const int w2 = top == last0 ? L : top == last1 ? s1 : s2;
+            const int second = lastPairPoints + kCodes.points[last2];
+            const int p0 = points[0] + (w == 0 ? first : 0) + (w2 == 0 ? second : 0);
+            const int p1 = points[1] + (w == 1 ? first : 0) + (w2 == 1 ? second : 0);
+            const int p2 = points[2] + (w == 2 ? first : 0) + (w2 == 2 ? second : 0);
+            const bool made = isMade(p0, p1, p2);
+            const int score2 = seatScore(s2, made, p0, p1, p2);
+            const int score1 = seatScore(s1, made, p0, p1, p2);
 
-            const bool made = contractMade(line);
-            const int score = scoreOf(line, s2, made);
-            if (score > best2) {
-              best2 = score;
-              result2 = line;
+            // The leader's score only for a line that is kept.
+            if (score2 > best2) {
+              best2 = score2;
+              result2.points = {p0, p1, p2};
+              result2.scores[s2] = score2;
+              result2.scores[s1] = score1;
+              result2.scores[L] = seatScore(L, made, p0, p1, p2);
+              have2 = true;
             }
-            if (scoreOf(line, s1, made) <= alpha1) break;
+            if (score1 <= alpha1) break;
           }
         }
-        const bool made = contractMade(result2);
-        const int score = scoreOf(result2, s1, made);
+        if (!have2) result2 = scored(points);
+        const int score = result2.scores[s1];
         if (score > alpha1) alpha1 = score;
         if (score > best1) {
           best1 = score;
           result1 = result2;
+          have1 = true;
         }
-        if (scoreOf(result2, L, made) <= alpha0) break;
+        if (result2.scores[L] <= alpha0) break;
       }
     }
-    const bool made = contractMade(result1);
-    const int score = scoreOf(result1, L, made);
+    if (!have1) result1 = scored(points);
+    const int score = result1.scores[L];
     if (score > alpha0) alpha0 = score;
     if (score > best0) {
       best0 = score;
       result0 = result1;
+      have0 = true;
     }
-    if (scoreOf(result1, s2, made) <= A[s2]) break;
+    if (result1.scores[s2] <= A[s2]) break;
   }
+  if (!have0) result0 = scored(points0);
   return result0;
+}
+
+[[gnu::always_inline]] inline DeliberateSearch::Scored DeliberateSearch::lastTwo(
+    int L, const Totals& A, const std::array<CardMask, 3>& hands, const Totals& points0, int trump0,
+    int trumpDeclarer) const {
+  switch (L) {
+    case 0:
+      return lastTwoFrom<0>(A, hands, points0, trump0, trumpDeclarer);
+    case 1:
+      return lastTwoFrom<1>(A, hands, points0, trump0, trumpDeclarer);
+    default:
+      return lastTwoFrom<2>(A, hands, points0, trump0, trumpDeclarer);
+  }
+}
+
+// The search from the first lead of the last two tricks, the same lines in the same order with the
+// same cut-offs, but with the whole position in local variables: most lines end here. The
+// alphas are only read: every raise below this lead is put back before it returns.
+DeliberateSearch::Totals DeliberateSearch::lastTwoTricks(int L, const Totals& A) const {
+  return lastTwo(L, A, hands_, points_, trump_, trumpDeclarer_).points;
+}
+
+// The search from the first lead of the last three tricks in local variables, as lastTwoTricks:
+// the same lines, order and cut-offs as the generic search. Its alphas are a copy, raised and
+// put back exactly as the generic search raises and puts back the caller's.
+DeliberateSearch::Totals DeliberateSearch::lastThreeTricks(int L,
+                                                           const Totals& callerAlphas) const {
+  switch (L) {
+    case 0:
+      return lastThreeFrom<0>(callerAlphas);
+    case 1:
+      return lastThreeFrom<1>(callerAlphas);
+    default:
+      return lastThreeFrom<2>(callerAlphas);
+  }
+}
+
+template <int L>
+DeliberateSearch::Totals DeliberateSearch::lastThreeFrom(const Totals& callerAlphas) const {
+  constexpr int s1 = L == 2 ? 0 : L + 1;
+  constexpr int s2 = s1 == 2 ? 0 : s1 + 1;
+  const CardMask h0 = hands_[L];
+  const CardMask h1 = hands_[s1];
+  const CardMask h2 = hands_[s2];
+  if (h0 == 0) return points_;
+
+  Totals A = callerAlphas;
+  CardMask leads = h0;
+  if (forbidLeadingBorrowedTrump_ && trump_ != kNoSuit && trumpDeclarer_ != kNoSeat &&
+      trumpDeclarer_ != L && cardsInSuitMask(static_cast<int>(h0 >> (6 * trump_) & 63)) < 3) {
+    leads &= ~suitCards(trump_);
+  }
+  const bool fourAces = fourAcesLeadBonus_ && (h0 & kAces) == kAces;
+  const CardMask marriages = marriageCards(h0);
+  const auto follow = [this](CardMask hand, int led, int trump) {
+    if (const CardMask same = hand & suitCards(led)) return same;
+    if (mustTrumpWhenVoid_ && trump != kNoSuit && (hand & suitCards(trump)) != 0)
+      return hand & suitCards(trump);
+    return hand;
+  };
+
+  int best0 = kInitialBest;
+  bool have0 = false;
+  Scored result0;
+  for (CardMask rest0 = leads; rest0 != 0; rest0 &= rest0 - 1) {
+    const int c0 = std::countr_zero(rest0);
+    Totals points = points_;
+    int trump = trump_;
+    int declarer = trumpDeclarer_;
+    if (fourAces && kCodes.rank[c0] == kAce) points[L] += 200;
+    if (marriages >> c0 & 1) {
+      trump = kCodes.suit[c0];
+      declarer = L;
+      points[L] += kMarriageValuesBySuit[kCodes.suit[c0]];
+    }
+    const int led = kCodes.suit[c0];
+
+    bool have1 = false;
+    Scored result1;
+    if (h1 != 0) {
+      const int saved1 = A[s1];
+      int best1 = kInitialBest;
+      for (CardMask rest1 = follow(h1, led, trump); rest1 != 0; rest1 &= rest1 - 1) {
+        const int c1 = std::countr_zero(rest1);
+        const bool secondTakes = takesTrick(c1, c0, trump);
+        const int pointsSoFar = kCodes.points[c0] + kCodes.points[c1];
+
+        bool have2 = false;
+        Scored result2;
+        if (h2 != 0) {
+          const int saved2 = A[s2];
+          int best2 = kInitialBest;
+          for (CardMask rest2 = follow(h2, led, trump); rest2 != 0; rest2 &= rest2 - 1) {
+            const int c2 = std::countr_zero(rest2);
+            const int w = takesTrick(c2, secondTakes ? c1 : c0, trump) ? s2 : secondTakes ? s1 : L;
+            Totals taken = points;
+            taken[w] += pointsSoFar + kCodes.points[c2];
+            std::array<CardMask, 3> left{};
+            left[L] = h0 & ~(1u << c0);
+            left[s1] = h1 & ~(1u << c1);
+            left[s2] = h2 & ~(1u << c2);
+            const Scored line = lastTwo(w, A, left, taken, trump, declarer);
+
+            const int score = line.scores[s2];
+            if (score > A[s2]) A[s2] = score;
+            if (score > best2) {
+              best2 = score;
+              result2 = line;
+              have2 = true;
+            }
+            if (line.scores[s1] <= A[s1]) break;
+          }
+          A[s2] = saved2;
+        }
+        if (!have2) result2 = scored(points);
+        const int score = result2.scores[s1];
+        if (score > A[s1]) A[s1] = score;
+        if (score > best1) {
+          best1 = score;
+          result1 = result2;
+          have1 = true;
+        }
+        if (result2.scores[L] <= A[L]) break;
+      }
+      A[s1] = saved1;
+    }
+    if (!have1) result1 = scored(points);
+    const int score = result1.scores[L];
+    if (score > A[L]) A[L] = score;
+    if (score > best0) {
+      best0 = score;
+      result0 = result1;
+      have0 = true;
+    }
+    if (result1.scores[s2] <= A[s2]) break;
+  }
+  return have0 ? result0.points : points_;
 }
 
 int DeliberateSearch::finishTrick(int L) { return finishTrickInline(L); }

@@ -72,6 +72,22 @@ class DeliberateSearch {
   Totals searchFrom(int leader, int mover, Totals& alphas, int cardsPerHand);
   Totals lastTrick(int leader, int mover) const;
   Totals lastTwoTricks(int leader, const Totals& alphas) const;
+  // A line's final points with every seat's score of them.
+  struct Scored {
+    Totals points;
+    Totals scores;
+  };
+  Scored scored(const Totals& points) const;
+  bool isMade(int p0, int p1, int p2) const;
+  int seatScore(int seat, bool made, int p0, int p1, int p2) const;
+  template <int leader>
+  Scored lastTwoFrom(const Totals& alphas, const std::array<std::uint32_t, 3>& hands,
+                     const Totals& points, int trump, int trumpDeclarer) const;
+  Scored lastTwo(int leader, const Totals& alphas, const std::array<std::uint32_t, 3>& hands,
+                 const Totals& points, int trump, int trumpDeclarer) const;
+  Totals lastThreeTricks(int leader, const Totals& alphas) const;
+  template <int leader>
+  Totals lastThreeFrom(const Totals& alphas) const;
   int finishTrickInline(int leader);
   bool contractMade(const Totals& points) const;
   int scoreOf(const Totals& points, int s, bool made) const;

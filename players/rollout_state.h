@@ -98,15 +98,20 @@ namespace rollout_detail {
 
 inline constexpr int kMarriageValues[] = {40, 60, 80, 100};
 inline constexpr int kAce = 5;
-inline constexpr int kNextSeat[] = {1, 2, 0};
-inline constexpr int kSeatAfter[3][3] = {{0, 1, 2}, {1, 2, 0}, {2, 0, 1}};
-// By the empty places from the leader on (bit i: place i): the first of them, the leader's when
-// none is empty.
-inline constexpr int kFirstEmptyPlace[8] = {0, 0, 1, 0, 2, 0, 1, 0};
 inline constexpr std::uint32_t kQueenOfEverySuit = 1u << 2 | 1u << 8 | 1u << 14 | 1u << 20;
 
 // The card codes of one suit.
 constexpr std::uint32_t suitCards(int suit) { return 63u << (suit * 6); }
+inline constexpr std::array<std::int8_t, 256> kBitsInByte = [] {
+  std::array<std::int8_t, 256> t{};
+  for (int b = 0; b < 256; ++b)
+    t[b] = static_cast<std::int8_t>((b & 1) + (b >> 1 & 1) + (b >> 2 & 1) + (b >> 3 & 1) +
+                                    (b >> 4 & 1) + (b >> 5 & 1) + (b >> 6 & 1) + (b >> 7 & 1));
+  return t;
+}();
+// By suit + 1: the cards of the suit, none for kNone.
+inline constexpr std::uint32_t kSuitCardsOrNone[5] = {0, suitCards(0), suitCards(1), suitCards(2),
+                                                      suitCards(3)};
 
 // By card code (suit x 6 + rank): divisions by six are the hottest arithmetic of a rollout.
 struct CodeTables {
@@ -128,12 +133,12 @@ inline constexpr CodeTables kCodes = [] {
 }  // namespace rollout_detail
 
 inline int RolloutState::seatToMove() const {
-  // Without branches: which of the three places from the leader on are empty picks the seat.
-  const int second = rollout_detail::kNextSeat[leader];
-  const int third = rollout_detail::kNextSeat[second];
-  const int empty = (trickCards[leader] == kNone) | (trickCards[second] == kNone) << 1 |
-                    (trickCards[third] == kNone) << 2;
-  return rollout_detail::kSeatAfter[leader][rollout_detail::kFirstEmptyPlace[empty]];
+  // Cards go on a trick from its leader on, so their count picks the seat; it needs no load that
+  // waits for the leader.
+  const int onTrick =
+      (trickCards[0] != kNone) + (trickCards[1] != kNone) + (trickCards[2] != kNone);
+  const int seat = leader + onTrick;
+  return seat >= 3 ? seat - 3 : seat;
 }
 
 [[gnu::always_inline]] inline MoveList RolloutState::legalMoves() const {
@@ -148,30 +153,42 @@ inline int RolloutState::seatToMove() const {
   std::uint32_t playable = cards;
   std::uint32_t declaring = 0;
   if (leading) {
-    if (rules.forbidLeadingBorrowedTrump && trump != kNone && seat != trumpDeclarer &&
-        (cards & ~suitCards(trump)) != 0) {
-      playable = cards & ~suitCards(trump);
-    }
-    if (rules.trumpsFromFirstMoveEnabled || tricksDone >= 1) {
-      // A held marriage's king and queen are listed only as their declaring codes.
-      const std::uint32_t queens = cards & (cards >> 1) & rollout_detail::kQueenOfEverySuit;
-      declaring = queens | queens << 1;
-    }
+    // Bitwise rather than short-circuit tests: the rules and the trump change from deal to deal.
+    const std::uint32_t others = cards & ~rollout_detail::kSuitCardsOrNone[trump + 1];
+    const bool forbidden = rules.forbidLeadingBorrowedTrump & (seat != trumpDeclarer) &
+                           (others != cards) & (others != 0);
+    playable = forbidden ? others : cards;
+    // A held marriage's king and queen are listed only as their declaring codes.
+    const std::uint32_t queens = cards & (cards >> 1) & rollout_detail::kQueenOfEverySuit;
+    const bool open = rules.trumpsFromFirstMoveEnabled | (tricksDone >= 1);
+    declaring = (queens | queens << 1) & (0u - static_cast<std::uint32_t>(open));
   } else {
-    // Selects rather than branches: which of the three applies is as good as random.
+    // Masks rather than branches: which of the three applies is as good as random.
     const std::uint32_t led = cards & suitCards(rollout_detail::kCodes.suit[trickCards[leader]]);
     const std::uint32_t trumps =
-        rules.mustTrumpWhenVoid && trump != kNone ? cards & suitCards(trump) : 0;
-    playable = led != 0 ? led : trumps != 0 ? trumps : cards;
+        rules.mustTrumpWhenVoid ? cards & rollout_detail::kSuitCardsOrNone[trump + 1] : 0;
+    const std::uint32_t noLed = 0u - static_cast<std::uint32_t>(led == 0);
+    const std::uint32_t noTrumps = 0u - static_cast<std::uint32_t>(trumps == 0);
+    playable = led | (noLed & (trumps | (noTrumps & cards)));
   }
+  // The count by table, so that a caller's choice among the moves need not wait for the list.
   MoveList moves;
-  int n = 0;
-  for (; playable != 0; playable &= playable - 1) {
+  moves.size = rollout_detail::kBitsInByte[playable & 255] +
+               rollout_detail::kBitsInByte[playable >> 8 & 255] +
+               rollout_detail::kBitsInByte[playable >> 16 & 255];
+  // A hand holds at most eight cards in play: eight steps without a branch whose way depends on
+  // the hand, then any rest. A step past the last card writes a code beyond the list's size.
+#pragma GCC unroll 8
+  for (int i = 0; i < 8; ++i) {
+    const int code = std::countr_zero(playable | 1u << 24);
+    moves.codes[i] = static_cast<std::int8_t>(code + static_cast<int>(declaring >> code & 1) * 24);
+    playable &= playable - 1;
+  }
+  for (int n = 8; playable != 0; playable &= playable - 1) {
     const int code = std::countr_zero(playable);
     moves.codes[n++] =
         static_cast<std::int8_t>(code + static_cast<int>(declaring >> code & 1) * 24);
   }
-  moves.size = n;
   return moves;
 }
 
@@ -196,11 +213,11 @@ inline int RolloutState::seatToMove() const {
       trumpDeclarer = u.seat;
       u.marriageAdded = rollout_detail::kMarriageValues[suit];
     }
-    if (rules.fourAcesLeadBonus && rank == rollout_detail::kAce &&
-        (rules.trumpsFromFirstMoveEnabled || tricksDone >= 1) &&
-        (hand[0] & hand[1] & hand[2] & hand[3] & (1 << rollout_detail::kAce))) {
-      u.fourAcesAdded = 200;
-    }
+    const bool fourAces =
+        rules.fourAcesLeadBonus & (rank == rollout_detail::kAce) &
+        (rules.trumpsFromFirstMoveEnabled | (tricksDone >= 1)) &
+        ((hand[0] & hand[1] & hand[2] & hand[3] & (1 << rollout_detail::kAce)) != 0);
+    u.fourAcesAdded = fourAces * 200;
     marriagePoints[u.seat] += u.marriageAdded + u.fourAcesAdded;
   }
   hand[suit] &= ~(1 << rank);
@@ -234,21 +251,16 @@ inline void RolloutState::undo(const MoveUndo& u) {
 }
 
 inline int RolloutState::trickWinner() const {
-  int best = trickCards[leader];
-  int winner = leader;
-  int s = leader;
-  for (int i = 1; i < 3; ++i) {
-    s = rollout_detail::kNextSeat[s];
-    const int c = trickCards[s];
-    const int suit = rollout_detail::kCodes.suit[c];
-    const int bestSuit = rollout_detail::kCodes.suit[best];
-    if ((suit == trump && bestSuit != trump) ||
-        (suit == bestSuit && rollout_detail::kCodes.rank[c] > rollout_detail::kCodes.rank[best])) {
-      best = c;
-      winner = s;
-    }
-  }
-  return winner;
+  // The highest trump on the trick takes it, else the highest card of the suit led: one mask of
+  // the three cards and its top bit, without a branch on the cards.
+  const std::uint32_t onTable = 1u << trickCards[0] | 1u << trickCards[1] | 1u << trickCards[2];
+  const std::uint32_t trumps = onTable & rollout_detail::kSuitCardsOrNone[trump + 1];
+  const std::uint32_t led =
+      onTable & rollout_detail::suitCards(rollout_detail::kCodes.suit[trickCards[leader]]);
+  const std::uint32_t anyTrump = 0u - static_cast<std::uint32_t>(trumps != 0);
+  const int top = std::bit_width((trumps & anyTrump) | (led & ~anyTrump)) - 1;
+  const int notFirst = top != trickCards[0];
+  return notFirst + (notFirst & (top != trickCards[1]));
 }
 
 }  // namespace vellisar

@@ -58,7 +58,7 @@ void GameLog::reset(std::string key, int dealCounterBase, bool force) {
 }
 
 void GameLog::add(GameLogText text, GameLogKind kind) {
-  entries_.push_back({kind, std::move(text)});
+  entries_.push_back({kind, std::move(text), nextSerial_++});
   notify();
 }
 

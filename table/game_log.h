@@ -24,6 +24,9 @@ using GameLogText = std::function<std::string(const AppStrings&)>;
 struct GameLogEntry {
   GameLogKind kind = GameLogKind::move;
   GameLogText text;
+  // Set by the log: rises with every entry added, so a view can tell which of the entries it
+  // shows are still there.
+  uint64_t serial = 0;
 };
 
 // The running record of the match in progress, one heading per deal. One per process.
@@ -56,6 +59,7 @@ class GameLog : public Notifier {
   int dealCounter_ = 0;
   size_t currentDealStart_ = 0;
   std::optional<std::string> lastDealSignature_;
+  uint64_t nextSerial_ = 1;
 };
 
 // The log's card label: the rank from the catalogue's rank list, then the suit symbol.

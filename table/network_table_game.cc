@@ -17,7 +17,7 @@ std::shared_ptr<TableGame> TableGame::initOnline(SettingsStore& settings, Schedu
   TableMatchSetup setup{.online = true, .seed = 0, .rules = std::move(rules)};
   auto game = std::make_shared<TableGame>(settings, scheduler, art, std::move(setup),
                                           std::move(seatNames), log);
-  game->onChanged_ = std::move(onChanged);
+  game->setOnChanged(std::move(onChanged));
   game->network_ = std::make_shared<NetworkTableGame>(*game);
   return game;
 }

@@ -12,7 +12,7 @@
 #include "base/scheduler.h"
 #include "engine2d/game_view.h"
 #include "online/game_client.h"
-#include "table/prompts.h"
+#include "table/prompt_overlay.h"
 #include "table/table_game.h"
 
 namespace vellisar {
@@ -30,8 +30,8 @@ struct NetworkTableInputs {
   std::function<bool()> matchFinished;
 };
 
-// The table of an online match: the game view, the menu button, the prompt answers as plain
-// buttons and the reconnecting pill on top.
+// The table of an online match: the game view, the menu button, the prompt overlay with its
+// panels and the reconnecting pill on top.
 class NetworkTableScreen : public Gtk::Overlay {
  public:
   NetworkTableScreen(NetworkTableInputs inputs, Scheduler& scheduler);
@@ -39,25 +39,20 @@ class NetworkTableScreen : public Gtk::Overlay {
 
   TableGame& game() { return *inputs_.game; }
   GameView& gameView() { return *view_; }
-  Gtk::Box& promptBar() { return promptBar_; }
+  PromptOverlay& promptOverlay() { return *overlay_; }
   Gtk::Widget& reconnectingPill() { return pill_; }
   // Shows or hides the pill for the status now.
   void refresh();
 
  private:
-  void promptChanged();
-  void showPrompt(const std::shared_ptr<Prompt>& prompt);
-
   NetworkTableInputs inputs_;
+  Scheduler& scheduler_;
   std::unique_ptr<GameView> view_;
-  Gtk::Box promptBar_;
+  std::unique_ptr<PromptOverlay> overlay_;
   Gtk::Box pill_;
   Gtk::Spinner spinner_;
   Gtk::Label pillText_;
-  std::optional<ListenerId> overlaysListener_;
   std::optional<ListenerId> statusListener_;
-  std::shared_ptr<Prompt> shown_;
-  sigc::connection rebuild_;
 };
 
 std::unique_ptr<NetworkTableScreen> buildNetworkTable(NetworkTableInputs inputs,

@@ -1,6 +1,7 @@
 #include "table/prompt_overlay_inputs.h"
 
 #include "table/prompt_panels.h"
+#include "table/score_log.h"
 #include "table/table_game.h"
 #include "table/table_scale.h"
 
@@ -75,6 +76,7 @@ std::unique_ptr<PromptOverlay> makeTablePromptOverlay(TableGame& game, Scheduler
     context.onMainMenu = request.onMainMenu;
     context.onPlayAgain = request.onPlayAgain;
     context.shortScreen = request.shortScreen;
+    context.scoreLog = scoreLogTableSlot();
     return makePromptPanel(request.prompt, context);
   };
   return std::make_unique<PromptOverlay>(std::move(inputs), std::move(panels));

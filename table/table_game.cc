@@ -7,8 +7,10 @@
 #include "base/debug_log.h"
 #include "game/auction.h"
 #include "game/deal_scorer.h"
+#include "online/network_table.h"
 #include "platform/asset_store.h"
 #include "players/neural_worker.h"
+#include "table/cheats_controller.h"
 #include "table/seat_figures.h"
 #include "table/seat_names.h"
 #include "table/table_texts.h"
@@ -210,7 +212,15 @@ void TableGame::refreshSeatPanels() {
     counters = RunnerBoltCounters{{state.boltCounts.begin(), state.boltCounts.end()},
                                   {state.boltsInARow.begin(), state.boltsInARow.end()}};
   }
-  const auto figures = computeSeatFigures(history, match_.setup().rules, shown, counters, {});
+  std::array<SeatFigureOverrides, 3> overrides{};
+  if (cheats != nullptr) {
+    for (size_t seat = 0; seat < 3; ++seat) {
+      overrides[seat] = {cheats->boltOverrides()[seat], cheats->passOverrides()[seat],
+                         cheats->barrelTryOverrides()[seat]};
+    }
+  }
+  const auto figures =
+      computeSeatFigures(history, match_.setup().rules, shown, counters, overrides);
   for (int seat = 0; seat < 3; ++seat)
     view_->updateSeatPanel(seat, figures[static_cast<size_t>(seat)]);
   if (onChanged_) onChanged_();
@@ -218,6 +228,7 @@ void TableGame::refreshSeatPanels() {
 
 std::vector<HandRecord> TableGame::handHistory() const {
   if (const MatchRunner* runner = match_.runner()) return runner->history();
+  if (network_) return network_->ownHistory();
   return {};
 }
 

@@ -26,6 +26,7 @@
 
 namespace vellisar {
 
+class CheatsController;
 class NetworkTable;
 class NetworkTableGame;
 
@@ -164,6 +165,9 @@ class TableGame : public Game,
   bool hasPendingPlay() const { return pendingPlay_.has_value(); }
   bool hasPendingChoice() const { return pendingChoice_.has_value(); }
   const std::vector<Card>& chosenCards() const { return chosenCards_; }
+
+  // The developer panel's controller while one is attached (it sets and clears this itself).
+  CheatsController* cheats = nullptr;
 
  private:
   friend class NetworkTableGame;

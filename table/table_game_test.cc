@@ -642,3 +642,55 @@ TEST_F(TableGameMatchTest, AfterRoundHookAndFastForwardLastUntilTheNextDealStart
 
 }  // namespace
 }  // namespace vellisar
+
+#include "table/cheats_controller.h"
+
+namespace vellisar {
+namespace {
+
+TEST_F(TableGameMatchTest, CheatsOverTheRealTableMarkersAndAGivenUpEnding) {
+  auto& game = mount(TableMatchSetup{.seed = 11});
+  for (int i = 0; i < 200000 && !game.hasPendingPlay(); ++i) {
+    step();
+    if (!game.hasPendingPlay()) game.answerPendingAutomatically();
+  }
+  ASSERT_TRUE(game.hasPendingPlay());
+  auto controller = std::make_unique<CheatsController>(game);
+  EXPECT_EQ(game.cheats, controller.get());
+  const auto kept = [](const std::vector<StatusBadge>& badges) {
+    std::vector<StatusBadge> out;
+    for (const auto& b : badges)
+      if (b.iconName == "bolt" || b.iconName == "distr") out.push_back(b);
+    return out;
+  };
+  controller->setBolts(2, 3);
+  controller->setPasses(2, 1);
+  EXPECT_EQ(kept(game.view()->seatPanel(2).badges()),
+            kept(buildSeatBadges(3, 1, false, 0, false, std::nullopt)));
+  controller->forgetOverrides();
+  // The pass marker comes from the history again; the runner keeps the bolts it was given.
+  EXPECT_EQ(kept(game.view()->seatPanel(2).badges()),
+            kept(buildSeatBadges(3, 0, false, 0, false, std::nullopt)));
+
+  // Declarer gave up: the rest of the deal runs on autopilot and is scored as a distribution.
+  HumanSeatPlayer& human = *game.match().humanSeat();
+  const size_t hands = game.handHistory().size();
+  const int dealStarts = snapshots_;
+  controller->endRoundNow(ForcedHandEnding::distributed);
+  EXPECT_TRUE(human.fullAutopilot);
+  EXPECT_FALSE(game.hasPendingPlay());  // the pending card was answered at once
+  for (int i = 0; i < 200000 && snapshots_ == dealStarts; ++i) step();
+  ASSERT_GT(snapshots_, dealStarts);
+  ASSERT_EQ(game.handHistory().size(), hands + 1);
+  EXPECT_TRUE(game.handHistory().back().distributed);
+  EXPECT_FALSE(human.fullAutopilot);
+  EXPECT_FALSE(human.auctionAutopilot);
+  EXPECT_FALSE(controller->autopilotRunning());
+  controller->dispose();
+  EXPECT_EQ(game.cheats, nullptr);
+  host_.detach();
+  game_ = nullptr;
+}
+
+}  // namespace
+}  // namespace vellisar

@@ -83,6 +83,11 @@ class TablePresenter : public MatchPresenter {
   const std::array<Points, 3>& runningScores() const { return runningScores_; }
   const std::array<Points, 3>& dealScores() const { return dealScores_; }
   const std::array<Points, 3>& scoresAtDealStart() const { return scoresAtDealStart_; }
+  // The developer panel's new score: shown at once, and the next round counts from it.
+  void setSeatScore(int seat, Points value) {
+    runningScores_.at(seat) = value;
+    scoresAtDealStart_.at(seat) = value;
+  }
   std::optional<Suit> trumpSuit() const { return trumpSuit_; }
   std::optional<int> trumpSeat() const { return trumpSeat_; }
   std::optional<int> declarer() const { return declarer_; }

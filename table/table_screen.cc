@@ -9,6 +9,7 @@
 #include "app/menu_screen_state.h"
 #include "app/running_table.h"
 #include "app/settings_screen.h"
+#include "app/test_options.h"
 #include "base/guard.h"
 #include "base/spawn.h"
 #include "l10n/app_strings.h"
@@ -102,6 +103,7 @@ TableScreen::TableScreen(TableScreenServices services, std::optional<SavedMatch>
   offerToTheShell();
   stateListener_ = state_->changed().addListener([this] { scheduleBuild(); });
   settingsListener_ = services_.settings->addListener([this] { scheduleRefresh(); });
+  testOptionsListener_ = TestOptions::instance().addListener([this] { scheduleBuild(); });
   build();
   show_all();
 }
@@ -110,6 +112,7 @@ TableScreen::~TableScreen() {
   *alive_ = false;
   unmount();
   services_.settings->removeListener(settingsListener_);
+  TestOptions::instance().removeListener(testOptionsListener_);
 }
 
 void TableScreen::unmount() {

@@ -110,6 +110,8 @@ class TableScreen : public Gtk::Overlay, public MountedPage, private TableScreen
   uint64_t dropToken_ = 0;
   uint64_t scoreLogToken_ = 0;
   ListenerId settingsListener_ = 0;
+  // The developer mode switched on: the cheats button comes at once.
+  ListenerId testOptionsListener_ = 0;
   sigc::connection build_;
   sigc::connection refresh_;
   bool measuring_ = false;

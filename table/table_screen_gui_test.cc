@@ -238,3 +238,44 @@ TEST_F(TableScreenGuiTest, TheClassicLayoutPutsTheButtonsInItsSlots) {
 
 }  // namespace
 }  // namespace vellisar
+
+#include "app/crash_reports.h"
+#include "app/test_options.h"
+#include "table/cheats_controller.h"
+#include "table/cheats_sheet.h"
+
+namespace vellisar {
+namespace {
+
+// Ten version taps on a test installation bring the cheats button and its controller at once,
+// and 160 of room beside the opponents for the longer row.
+TEST_F(TableScreenGuiTest, TheDeveloperModeBringsTheCheatsButton) {
+  installTableCheats();
+  TestOptions::instance().resetForTesting();
+  isReleaseInstall = false;
+  TableScreen& screen = show(1280, 720);
+  ASSERT_TRUE(pumpUntil([&] { return asked(screen); }, milliseconds(30000)));
+  EXPECT_FALSE(screen.cheatsButton().is_visible());
+  EXPECT_EQ(screen.game()->cheats, nullptr);
+  EXPECT_EQ(screen.game()->view()->sideReserve(), 112);
+
+  for (int i = 0; i < TestOptions::kTapsToUnlock; ++i) TestOptions::instance().registerVersionTap();
+  EXPECT_TRUE(pumpUntil([&] { return screen.cheatsButton().is_visible(); }));
+  ASSERT_NE(screen.game()->cheats, nullptr);
+  EXPECT_TRUE(screen.game()->cheats->hasRunner());
+  EXPECT_EQ(screen.game()->view()->sideReserve(), 160);
+
+  // The rigged redeal rebuilds the table with a new game and a new controller.
+  TableGame* before = screen.game();
+  screen.state()->riggedRedeal(1);
+  EXPECT_TRUE(pumpUntil([&] { return screen.game() != nullptr && screen.game() != before; },
+                        milliseconds(10000)));
+  EXPECT_TRUE(pumpUntil([&] { return screen.game()->cheats != nullptr; }));
+
+  TestOptions::instance().resetForTesting();
+  isReleaseInstall = true;
+  setTableCheatsMaker(nullptr);
+}
+
+}  // namespace
+}  // namespace vellisar

@@ -1,0 +1,59 @@
+#include "app/external_links.h"
+
+#include <gtest/gtest.h>
+
+#include "testing/fake_url_launcher.h"
+
+namespace vellisar {
+namespace {
+
+TEST(ExternalLinksTest, TheSiteForALanguageAndItsLabel) {
+  struct Case {
+    const char* code;
+    const char* site;
+  };
+  const Case cases[] = {
+      {"ru", "https://vellisar.example/ru/"}, {"en", "https://vellisar.example"},
+      {"RU", "https://vellisar.example"},     {"ru_RU", "https://vellisar.example"},
+      {"", "https://vellisar.example"},       {"de", "https://vellisar.example"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(websiteForLanguage(c.code), c.site) << c.code;
+  EXPECT_EQ(siteLinkLabel(kProductSite), "vellisar.example");
+  EXPECT_EQ(siteLinkLabel("http://vellisar.example/ru/"), "vellisar.example/ru/");
+  EXPECT_EQ(siteLinkLabel("ftp://vellisar.example"), "ftp://vellisar.example");
+  EXPECT_EQ(std::string(kLegalNoticePage), std::string(kProductSite) + "/impressum/");
+  EXPECT_EQ(std::string(kProductSiteRussian), std::string(kProductSite) + "/ru/");
+}
+
+TEST(ExternalLinksTest, AnAddressThatParsesGoesToTheLauncherWhoseAnswerIsNotInspected) {
+  testing::FakeUrlLauncher launcher;
+  setUrlLauncher(&launcher);
+  struct Case {
+    const char* address;
+    bool launched;
+    bool launcherFails;
+  };
+  const Case cases[] = {
+      {"https://vellisar.example/ru/", true, false},
+      {"https://vellisar.example", true, true},  // a refused launch completes all the same
+      {"mailto:someone@vellisar.example", true, false},
+      {"not an address", false, false},
+      {"", false, false},
+      {"://vellisar.example", false, false},
+  };
+  for (const auto& c : cases) {
+    launcher.launched.clear();
+    launcher.fail = c.launcherFails;
+    Future<void> opened = openExternalLink(c.address);
+    EXPECT_TRUE(opened.isCompleted()) << c.address;
+    EXPECT_EQ(launcher.launched.size(), c.launched ? 1u : 0u) << c.address;
+    if (c.launched && !launcher.launched.empty()) {
+      EXPECT_EQ(launcher.launched[0], c.address);
+    }
+  }
+  setUrlLauncher(nullptr);
+  EXPECT_TRUE(openExternalLink("https://vellisar.example").isCompleted());
+}
+
+}  // namespace
+}  // namespace vellisar

@@ -1,0 +1,172 @@
+// The rules screen in a real window under Xvfb, opened by synthesized taps.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/app_root.h"
+#include "app/rules_screen.h"
+#include "app/screen_test_scope.h"
+#include "l10n/app_strings.h"
+#include "l10n/ui_text_table.h"
+#include "testing/gui_harness.h"
+#include "testing/memory_key_value_store.h"
+
+namespace vellisar {
+namespace {
+
+using namespace vellisar::testing;
+
+class RulesScreenTest : public GuiTest {
+ public:
+  static void SetUpTestSuite() {
+    GuiTest::SetUpTestSuite();
+    installUiTextTables();
+    installAppTheme(Gdk::Screen::get_default());
+  }
+
+ protected:
+  void SetUp() override {
+    GuiTest::SetUp();
+    scope_ = std::make_unique<ScreenTestScope>();
+  }
+  void TearDown() override {
+    window().remove();
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    scope_.reset();
+    GuiTest::TearDown();
+  }
+
+  RulesScreen& mountScreen(const AssetStore& assets, AppLanguage language) {
+    settings_.setLanguage(language);
+    scope_->locale_ = language == AppLanguage::russian ? russianLocale() : englishLocale();
+    AppStrings::load(scope_->locale_);
+    auto* screen = Gtk::make_managed<RulesScreen>(assets, settings_);
+    scope_->pack_start(*screen, Gtk::PACK_EXPAND_WIDGET);
+    mount(*scope_, 480, 760);
+    return *screen;
+  }
+
+  void advance(int ms) {
+    for (int i = 0; i < ms; i += 16) scope_->clock.advance(Millis(16));
+    settle(*scope_);
+  }
+
+  MemoryKeyValueStore kv_;
+  SettingsStore settings_{kv_};
+  std::unique_ptr<ScreenTestScope> scope_;
+};
+
+std::string firstParagraph(const RulesSection& section) {
+  for (const RulesBlock& block : section.blocks) {
+    if (const auto* p = std::get_if<RulesParagraph>(&block)) return p->text;
+  }
+  return {};
+}
+
+TEST_F(RulesScreenTest, ASectionOpensAndClosesInEitherLanguage) {
+  const AssetStore assets(VELLISAR_ASSETS_DIR);
+  struct Case {
+    AppLanguage language;
+    const char* title;
+    const char* firstSection;
+    const char* screenshot;
+  };
+  const Case cases[] = {
+      {AppLanguage::english, "Rules", "The game", "rules-en"},
+      {AppLanguage::russian, "Правила", "Об игре", "rules-ru"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.screenshot);
+    RulesScreen& screen = mountScreen(assets, c.language);
+    ASSERT_EQ(screen.state().phase(), RulesScreenState::Phase::loaded);
+    ASSERT_GE(screen.state().sections().size(), 3u);
+    EXPECT_NE(findByText(screen, c.title), nullptr);
+    EXPECT_NE(findByText(screen, c.firstSection), nullptr);
+
+    RulesSectionTile* tile = screen.tile(0);
+    ASSERT_NE(tile, nullptr);
+    ASSERT_TRUE(tile->opens());
+    EXPECT_LE(tile->body()->get_allocated_height(), 1);  // GTK allocates at least 1
+    EXPECT_EQ(tile->body()->content(), nullptr);         // built when first opened
+
+    tap(*tile->header());
+    advance(60);
+    const int midway = tile->body()->get_allocated_height();
+    advance(200);
+    const int open = tile->body()->get_allocated_height();
+    EXPECT_GT(midway, 0);
+    EXPECT_LT(midway, open);
+    ASSERT_NE(tile->body()->content(), nullptr);
+    int minimum = 0, natural = 0;
+    tile->body()->content()->get_preferred_height_for_width(tile->body()->get_allocated_width(),
+                                                            minimum, natural);
+    EXPECT_EQ(open, natural);
+    EXPECT_TRUE(screen.state().isOpen(0));
+    const std::string paragraph = firstParagraph(screen.state().sections()[0]);
+    ASSERT_FALSE(paragraph.empty());
+    Gtk::Widget* text = findByText(screen, paragraph);
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->get_is_drawable());
+
+    // A second section with a table opens beside the first.
+    tap(*screen.tile(1)->header());
+    advance(260);
+    EXPECT_TRUE(screen.state().isOpen(0));
+    EXPECT_TRUE(screen.state().isOpen(1));
+    Snapshot::of(*scope_).writePngIfAsked(c.screenshot);
+
+    tap(*tile->header());
+    advance(260);
+    EXPECT_LE(tile->body()->get_allocated_height(), 1);  // GTK allocates at least 1
+    EXPECT_FALSE(screen.state().isOpen(0));
+    window().remove();
+    for (Gtk::Widget* child : scope_->get_children()) {
+      scope_->remove(*child);
+      delete child;
+    }
+  }
+}
+
+TEST_F(RulesScreenTest, ALanguageChangeWhileOpenChangesTheTitleButNotTheRules) {
+  const AssetStore assets(VELLISAR_ASSETS_DIR);
+  settings_.setLanguage(AppLanguage::english);
+  RulesScreen* screen = nullptr;
+  AppRootOptions options;
+  options.routes["/"] = [&]() -> std::shared_ptr<Gtk::Widget> {
+    auto page = std::make_shared<RulesScreen>(assets, settings_);
+    screen = page.get();
+    return page;
+  };
+  options.splashIcon = "/nonexistent/icon.png";
+  options.scheduler = &scope_->clock;
+  options.preferredLocales = [] { return std::vector<Locale>{}; };
+  auto* root = Gtk::make_managed<AppRoot>(settings_, std::move(options));
+  scope_->pack_start(*root, Gtk::PACK_EXPAND_WIDGET);
+  mount(*scope_, 480, 760);
+  ASSERT_NE(screen, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return screen->get_realized(); }));
+  EXPECT_NE(findByText(*screen, "Rules"), nullptr);
+  const auto sections = screen->state().sections();
+
+  settings_.setLanguage(AppLanguage::russian);
+  settle(*scope_);
+  EXPECT_NE(findByText(*screen, "Правила"), nullptr);
+  EXPECT_EQ(screen->state().sections(), sections);
+  EXPECT_NE(findByText(*screen, "The game"), nullptr);
+}
+
+TEST_F(RulesScreenTest, WithoutTheAssetTheScreenSaysTheRulesCouldNotBeLoaded) {
+  const auto empty = std::filesystem::temp_directory_path() / "vellisar-no-rules";
+  std::filesystem::create_directories(empty);
+  const AssetStore assets(empty);
+  RulesScreen& screen = mountScreen(assets, AppLanguage::english);
+  EXPECT_EQ(screen.state().phase(), RulesScreenState::Phase::failed);
+  Gtk::Widget* error = findByText(screen, "The rules could not be loaded.");
+  ASSERT_NE(error, nullptr);
+  EXPECT_TRUE(error->get_is_drawable());
+  EXPECT_EQ(screen.tile(0), nullptr);
+}
+
+}  // namespace
+}  // namespace vellisar
