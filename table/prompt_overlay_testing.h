@@ -1,5 +1,6 @@
 #pragma once
 // For the gui tests of the overlay and the pages that hold it.
+#include <gdkmm/screen.h>
 #include <gtkmm/widget.h>
 
 #include "app/app_theme.h"
@@ -9,9 +10,11 @@
 
 namespace vellisar::testing {
 
-// What the application root gives every page: the theme and the language.
+// What the application root gives every page: the theme (its styles on the screen, as the
+// application's start installs them) and the language.
 class PageScope : public AppThemeScope, public ScreenContext {
  public:
+  PageScope() { installAppTheme(Gdk::Screen::get_default()); }
   Locale locale() const override { return englishLocale(); }
 };
 

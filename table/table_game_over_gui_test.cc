@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+#include <gtkmm.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/saved_match_store.h"
+#include "base/spawn.h"
+#include "game/saved_match.h"
+#include "table/prompt_overlay_testing.h"
+#include "table/prompt_panels.h"
+#include "table/prompt_widgets.h"
+#include "table/table_screen.h"
+#include "table/table_view_fixture.h"
+#include "testing/gui_harness.h"
+#include "testing/sample_saved_match.h"
+
+namespace vellisar {
+namespace {
+
+using std::chrono::milliseconds;
+
+// All three seats sit on the barrel, and a failed attempt costs nothing there: the first
+// declarer who makes the contract takes the match.
+SavedMatch matchOnTheBarrel(int64_t seed) {
+  SavedMatch saved = testing::sampleSavedMatch(seed);
+  saved.rules.barrelAttempts = 0;
+  saved.rules.oneAttemptOnBarrel = false;
+  saved.match.rngState = seed;
+  saved.match.scores = {880, 880, 880};
+  saved.match.firstBidder = 1;
+  saved.match.handNo = 14;
+  return saved;
+}
+
+// The first enabled answer of the panel among `ids`, in their order, or else its first one.
+PromptAction* answerOf(PromptOverlay& overlay, std::initializer_list<const char*> ids) {
+  if (!overlay.panel()) return nullptr;
+  const auto actions = testing::findAllVisible(*overlay.panel(), [](Gtk::Widget& w) {
+    return dynamic_cast<PromptAction*>(&w) != nullptr && w.is_sensitive();
+  });
+  for (const char* id : ids) {
+    for (Gtk::Widget* w : actions)
+      if (w->get_name() == std::string("prompt-action/") + id) return static_cast<PromptAction*>(w);
+  }
+  return actions.empty() ? nullptr : static_cast<PromptAction*>(actions.front());
+}
+
+template <typename T>
+Task<void> awaitAnswer(Task<T> task, std::shared_ptr<bool> done) {
+  (void)co_await task;
+  *done = true;
+}
+
+class TableGameOverGuiTest : public testing::GuiTest {
+ protected:
+  void TearDown() override {
+    tasks_.cancelAll();
+    window().remove();
+    scope_.reset();
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    GuiTest::TearDown();
+  }
+  // The table screen over `saved`, in a page scope of the theme and the language.
+  TableScreen& open(std::optional<SavedMatch> saved, int width, int height) {
+    AppStrings::load(englishLocale());
+    settings.setAnimationSpeed(AnimationSpeed::instant);
+    settings.setConfirmSteps(true);  // every answer is a click on a panel
+    scope_ = std::make_unique<testing::PageScope>();
+    TableScreenServices services;
+    services.settings = &settings;
+    services.savedGames = &savedGames;
+    services.scheduler = &scheduler;
+    services.art = &testing::tableArt();
+    services.assets = VELLISAR_ASSETS_DIR;
+    services.clock = [] { return int64_t{20261216}; };
+    auto* page = Gtk::make_managed<TableScreen>(services, std::move(saved));
+    scope_->pack_start(*page, Gtk::PACK_EXPAND_WIDGET);
+    mount(*scope_, width, height);
+    return *page;
+  }
+  // Waits for the panel of an open prompt of the game to be placed, with its guards run out.
+  bool panelUp(TableScreen& page, milliseconds within = milliseconds(20000)) {
+    if (!testing::pumpUntil(
+            [&] {
+              PromptOverlay* overlay = page.promptOverlay();
+              TableGame* game = page.game();
+              if (!overlay || !game) return false;
+              Prompt* prompt = game->prompts().currentPrompt().get();
+              return prompt && !prompt->answered() && overlay->shownPrompt().get() == prompt &&
+                     overlay->panelRect().has_value();
+            },
+            within)) {
+      return false;
+    }
+    testing::pumpFor(milliseconds(700));
+    testing::settle(window());
+    return true;
+  }
+
+  std::optional<SavedMatch> storedMatch() {
+    auto it = memory.values().find(kGameStateKey);
+    if (it == memory.values().end()) return std::nullopt;
+    const auto* text = std::get_if<std::string>(&it->second);
+    if (!text) return std::nullopt;
+    return SavedMatch::fromJson(nlohmann::ordered_json::parse(*text, nullptr, false));
+  }
+
+  testing::MemoryKeyValueStore memory;
+  SettingsStore settings{memory};
+  KeyValueSavedMatchStore savedGames{settings.keyValueStore()};
+  GlibScheduler scheduler;
+  std::unique_ptr<testing::PageScope> scope_;
+  TaskScope tasks_;
+};
+
+// The play-or-give-up panel on the real table of a short window, over a match that waits for
+// the player: drawn shrunk where it fits, and its answer taken where it is drawn.
+TEST_F(TableGameOverGuiTest, PlayOrGiveUpOnTheTableOfAShortWindow) {
+  if (!testing::hasXTest()) GTEST_SKIP() << "the display has no XTEST";
+  TableScreen& page = open(std::nullopt, 1280, 449);
+  ASSERT_TRUE(panelUp(page)) << "the match asked nothing";
+  TableGame& game = *page.game();
+  PromptOverlay& overlay = *page.promptOverlay();
+  auto prompt = std::make_shared<PlayOrGiveUpPrompt>(120, 60, 120);
+  auto answered = std::make_shared<bool>(false);
+  // The match's own prompt steps aside (its overlay entry goes) for the one shown here.
+  game.overlays().remove(TablePrompts::kOverlay);
+  tasks_.spawn(awaitAnswer(game.prompts().showPrompt(prompt), answered));
+  ASSERT_TRUE(panelUp(page));
+  ASSERT_EQ(overlay.shownPrompt(), prompt);
+  EXPECT_TRUE(overlay.shortScreen());
+  testing::Snapshot::ofScreen(window()).writePngIfAsked("table-play-or-give-up-1280x449");
+  PromptAction* play = answerOf(overlay, {"play"});
+  ASSERT_NE(play, nullptr);
+  testing::realClick(overlay, testing::drawnCentre(overlay, *play));
+  EXPECT_TRUE(testing::pumpUntil([&] { return *answered; }, milliseconds(3000)));
+}
+
+// The deal after a restored match's last one is played through the real table: its panels take
+// the answers, its cards the clicks, and the match ends on the round-over and game-over panels.
+TEST_F(TableGameOverGuiTest, TheLastDealOfARestoredMatchEndsOnTheGameOverPanel) {
+  if (!testing::hasXTest()) GTEST_SKIP() << "the display has no XTEST";
+  // A seed whose next deal ends on a made contract.
+  TableScreen& page = open(matchOnTheBarrel(1), 1280, 720);
+  ASSERT_TRUE(testing::pumpUntil([&] { return page.game() && page.game()->isLoaded(); },
+                                 milliseconds(20000)));
+  bool bidShot = false;
+  bool roundOver = false;
+  int deals = 0;
+  std::shared_ptr<Prompt> gameOver;
+  const gint64 end = g_get_monotonic_time() + 240'000'000;
+  while (!gameOver && g_get_monotonic_time() < end) {
+    testing::pumpFor(milliseconds(20));
+    TableGame& game = *page.game();
+    PromptOverlay& overlay = *page.promptOverlay();
+    // The cards go as an absent player's would (the whole-deal test clicks them).
+    if (game.hasPendingChoice() || game.hasPendingPlay()) {
+      game.answerPendingAutomatically();
+      continue;
+    }
+    std::shared_ptr<Prompt> prompt = game.prompts().currentPrompt();
+    if (!prompt || prompt->answered() || overlay.shownPrompt() != prompt || !overlay.panelRect())
+      continue;
+    testing::pumpFor(milliseconds(700));
+    testing::settle(window());
+    if (overlay.shownPrompt() != prompt || prompt->answered()) continue;
+    if (std::dynamic_pointer_cast<GameOverPrompt>(prompt)) {
+      gameOver = prompt;
+      break;
+    }
+    if (std::dynamic_pointer_cast<BidPrompt>(prompt) && !bidShot) {
+      testing::Snapshot::ofScreen(window()).writePngIfAsked("table-bid-panel-1280x720");
+      bidShot = true;
+    }
+    if (std::dynamic_pointer_cast<RoundOverPrompt>(prompt)) {
+      EXPECT_NE(testing::findByName(*overlay.panel(), "round-headline"), nullptr);
+      testing::Snapshot::ofScreen(window()).writePngIfAsked("table-round-over-1280x720");
+      roundOver = true;
+      ++deals;
+    }
+    // Others bid: the match ends on a declarer's made contract, whoever holds the cards.
+    PromptAction* answer = answerOf(overlay, {"pass", "ok", "play", "play-on", "decline"});
+    ASSERT_NE(answer, nullptr);
+    testing::realClick(overlay, testing::drawnCentre(overlay, *answer));
+    testing::pumpUntil([&] { return prompt->answered(); }, milliseconds(3000));
+  }
+  ASSERT_TRUE(gameOver) << "the match did not end";
+  EXPECT_TRUE(roundOver) << "no round-over panel before the game-over one";
+  EXPECT_EQ(deals, 1) << "the match took more than its last deal";
+  PromptOverlay& overlay = *page.promptOverlay();
+  auto* over = dynamic_cast<GameOverPanel*>(overlay.panel());
+  ASSERT_NE(over, nullptr);
+  Gtk::Widget& panel = *over;
+  ASSERT_TRUE(testing::pumpUntil([&] { return over->entrance() >= 1.0; }, milliseconds(5000)));
+  testing::settle(window());
+  // The game-over panel fills the overlay, and shows the standings and both ways out.
+  EXPECT_EQ(overlay.panelRect()->width, overlay.get_allocated_width());
+  const auto rows = testing::findAllVisible(
+      panel, [](Gtk::Widget& w) { return w.get_name().raw().starts_with("standings-row/"); });
+  EXPECT_EQ(rows.size(), 3u);
+  EXPECT_NE(testing::findByName(panel, "standings-row/1"), nullptr);
+  auto* again = testing::findByName(panel, "gameover/play-again");
+  auto* menu = testing::findByName(panel, "gameover/main-menu");
+  ASSERT_NE(again, nullptr);
+  ASSERT_NE(menu, nullptr);
+  auto labelled = [](Gtk::Widget& w, const std::string& text) {
+    return !testing::findAllVisible(w, [&](Gtk::Widget& c) {
+              auto* label = dynamic_cast<Gtk::Label*>(&c);
+              return label && label->get_text() == text;
+            }).empty();
+  };
+  EXPECT_TRUE(labelled(*again, "Play Again"));
+  EXPECT_TRUE(labelled(*menu, "Main Menu"));
+  const MatchSummary& summary = std::static_pointer_cast<GameOverPrompt>(gameOver)->summary;
+  ASSERT_TRUE(summary.winner);
+  ASSERT_EQ(summary.finalScores.size(), 3u);
+  EXPECT_EQ(summary.finalScores[*summary.winner], 1000);
+  testing::Snapshot::ofScreen(window()).writePngIfAsked("table-game-over-1280x720");
+
+  // "Play Again" starts a new match from nothing.
+  testing::realClick(overlay, testing::drawnCentre(overlay, *again));
+  ASSERT_TRUE(testing::pumpUntil(
+      [&] {
+        if (!page.game() || !gameOver->answered()) return false;
+        auto saved = storedMatch();
+        return saved && saved->match.scores == std::vector<int64_t>{0, 0, 0};
+      },
+      milliseconds(10000)))
+      << "Play Again did not start a new match";
+}
+
+}  // namespace
+}  // namespace vellisar
