@@ -12,6 +12,7 @@
 #include "base/spawn.h"
 #include "l10n/screen_context.h"
 #include "l10n/ui_text_table.h"
+#include "testing/app_gui_test.h"
 #include "testing/gui_harness.h"
 #include "toolkit/dialog_layer.h"
 #include "toolkit/navigator.h"
@@ -74,17 +75,10 @@ std::shared_ptr<Answer<bool>> watch(Future<void> future) {
   return out;
 }
 
-class ControlsTest : public GuiTest {
- public:
-  static void SetUpTestSuite() {
-    GuiTest::SetUpTestSuite();
-    installUiTextTables();
-    installAppTheme(Gdk::Screen::get_default());
-  }
-
+class ControlsTest : public AppGuiTest {
  protected:
   void SetUp() override {
-    GuiTest::SetUp();
+    AppGuiTest::SetUp();
     scope_ = std::make_unique<TestScope>();
   }
   void TearDown() override {
@@ -96,7 +90,7 @@ class ControlsTest : public GuiTest {
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
     scope_.reset();
-    GuiTest::TearDown();
+    AppGuiTest::TearDown();
   }
 
   // A navigator with a striped first page and an "/options" page, under a dialog layer.
