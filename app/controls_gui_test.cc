@@ -5,6 +5,7 @@
 #include "app/app_theme.h"
 #include "app/buttons.h"
 #include "app/panels.h"
+#include "app/screen_test_scope.h"
 #include "app/setting_rows.h"
 #include "app/settings_scaffold.h"
 #include "app/ui_scheduler.h"
@@ -24,20 +25,6 @@ using namespace vellisar::testing;
 
 // What AppRoot gives the controls in the application: the theme, the locale and the timers
 // (here a virtual clock).
-class TestScope : public AppThemeScope, public ScreenContext, public SchedulerScope {
- public:
-  // The controls go before the clock that their timers are on.
-  ~TestScope() override {
-    for (Gtk::Widget* child : get_children()) remove(*child);
-  }
-
-  Locale locale() const override { return locale_; }
-  Scheduler& scheduler() override { return clock; }
-
-  VirtualScheduler clock;
-  Locale locale_ = englishLocale();
-};
-
 // A page painted in two colours, so the backdrop over it can be probed.
 class StripedPage : public Gtk::DrawingArea {
  protected:
@@ -79,7 +66,7 @@ class ControlsTest : public AppGuiTest {
  protected:
   void SetUp() override {
     AppGuiTest::SetUp();
-    scope_ = std::make_unique<TestScope>();
+    scope_ = std::make_unique<ScreenTestScope>();
   }
   void TearDown() override {
     window().remove();
@@ -136,7 +123,7 @@ class ControlsTest : public AppGuiTest {
   }
 
   Notifier options_;
-  std::unique_ptr<TestScope> scope_;
+  std::unique_ptr<ScreenTestScope> scope_;
   std::unique_ptr<Navigator> navigator_;
   std::unique_ptr<DialogLayer> layer_;
 };
@@ -519,7 +506,7 @@ TEST_F(ControlsTest, RowsShowTheValueTheyAreGiven) {
 TEST_F(ControlsTest, SettingsSectionInBothLanguages) {
   for (const Locale& locale : {englishLocale(), russianLocale()}) {
     const bool ru = locale.languageCode == "ru";
-    if (!scope_) scope_ = std::make_unique<TestScope>();
+    if (!scope_) scope_ = std::make_unique<ScreenTestScope>();
     scope_->locale_ = locale;
     std::vector<Gtk::Widget*> rows{
         Gtk::make_managed<SwitchRow>(ru ? "Звук" : "Sound",
