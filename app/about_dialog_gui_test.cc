@@ -12,6 +12,7 @@
 #include "base/spawn.h"
 #include "l10n/app_strings.h"
 #include "l10n/ui_text_table.h"
+#include "testing/app_gui_test.h"
 #include "testing/fake_url_launcher.h"
 #include "testing/gui_harness.h"
 #include "testing/memory_key_value_store.h"
@@ -23,17 +24,10 @@ using namespace vellisar::testing;
 
 Task<PackageInfo> packageInfo() { co_return PackageInfo{"vellisar", "0.1.0", "42", std::nullopt}; }
 
-class AboutDialogTest : public GuiTest {
- public:
-  static void SetUpTestSuite() {
-    GuiTest::SetUpTestSuite();
-    installUiTextTables();
-    installAppTheme(Gdk::Screen::get_default());
-  }
-
+class AboutDialogTest : public AppGuiTest {
  protected:
   void SetUp() override {
-    GuiTest::SetUp();
+    AppGuiTest::SetUp();
     scope_ = std::make_unique<ScreenTestScope>();
     TestOptions::instance().resetForTesting();
     setUrlLauncher(&launcher_);
@@ -48,7 +42,7 @@ class AboutDialogTest : public GuiTest {
     setUrlLauncher(nullptr);
     TestOptions::instance().resetForTesting();
     isReleaseInstall = true;
-    GuiTest::TearDown();
+    AppGuiTest::TearDown();
   }
 
   void mountPage(Locale locale = englishLocale()) {

@@ -10,6 +10,7 @@
 #include "l10n/screen_context.h"
 #include "l10n/ui_text_entries.h"
 #include "l10n/ui_text_table.h"
+#include "testing/app_gui_test.h"
 #include "testing/fake_saved_match_store.h"
 #include "testing/gui_harness.h"
 #include "testing/memory_key_value_store.h"
@@ -38,17 +39,10 @@ struct CountingGuard {
   }
 };
 
-class AgreementsScreenTest : public GuiTest {
- public:
-  static void SetUpTestSuite() {
-    GuiTest::SetUpTestSuite();
-    installUiTextTables();
-    installAppTheme(Gdk::Screen::get_default());
-  }
-
+class AgreementsScreenTest : public AppGuiTest {
  protected:
   void SetUp() override {
-    GuiTest::SetUp();
+    AppGuiTest::SetUp();
     AppStrings::load(englishLocale());
     store_ = std::make_unique<SettingsStore>(memory_);
     store_->addListener([this] { ++storeCalls_; });
@@ -61,7 +55,7 @@ class AgreementsScreenTest : public GuiTest {
     }
     scope_.reset();
     store_.reset();
-    GuiTest::TearDown();
+    AppGuiTest::TearDown();
     AppStrings::resetForTesting();
   }
 

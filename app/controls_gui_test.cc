@@ -5,6 +5,7 @@
 #include "app/app_theme.h"
 #include "app/buttons.h"
 #include "app/panels.h"
+#include "app/screen_test_scope.h"
 #include "app/setting_rows.h"
 #include "app/settings_scaffold.h"
 #include "app/ui_scheduler.h"
@@ -12,6 +13,7 @@
 #include "base/spawn.h"
 #include "l10n/screen_context.h"
 #include "l10n/ui_text_table.h"
+#include "testing/app_gui_test.h"
 #include "testing/gui_harness.h"
 #include "toolkit/dialog_layer.h"
 #include "toolkit/navigator.h"
@@ -23,20 +25,6 @@ using namespace vellisar::testing;
 
 // What AppRoot gives the controls in the application: the theme, the locale and the timers
 // (here a virtual clock).
-class TestScope : public AppThemeScope, public ScreenContext, public SchedulerScope {
- public:
-  // The controls go before the clock that their timers are on.
-  ~TestScope() override {
-    for (Gtk::Widget* child : get_children()) remove(*child);
-  }
-
-  Locale locale() const override { return locale_; }
-  Scheduler& scheduler() override { return clock; }
-
-  VirtualScheduler clock;
-  Locale locale_ = englishLocale();
-};
-
 // A page painted in two colours, so the backdrop over it can be probed.
 class StripedPage : public Gtk::DrawingArea {
  protected:
@@ -74,18 +62,11 @@ std::shared_ptr<Answer<bool>> watch(Future<void> future) {
   return out;
 }
 
-class ControlsTest : public GuiTest {
- public:
-  static void SetUpTestSuite() {
-    GuiTest::SetUpTestSuite();
-    installUiTextTables();
-    installAppTheme(Gdk::Screen::get_default());
-  }
-
+class ControlsTest : public AppGuiTest {
  protected:
   void SetUp() override {
-    GuiTest::SetUp();
-    scope_ = std::make_unique<TestScope>();
+    AppGuiTest::SetUp();
+    scope_ = std::make_unique<ScreenTestScope>();
   }
   void TearDown() override {
     window().remove();
@@ -96,7 +77,7 @@ class ControlsTest : public GuiTest {
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
     scope_.reset();
-    GuiTest::TearDown();
+    AppGuiTest::TearDown();
   }
 
   // A navigator with a striped first page and an "/options" page, under a dialog layer.
@@ -142,7 +123,7 @@ class ControlsTest : public GuiTest {
   }
 
   Notifier options_;
-  std::unique_ptr<TestScope> scope_;
+  std::unique_ptr<ScreenTestScope> scope_;
   std::unique_ptr<Navigator> navigator_;
   std::unique_ptr<DialogLayer> layer_;
 };
@@ -525,7 +506,7 @@ TEST_F(ControlsTest, RowsShowTheValueTheyAreGiven) {
 TEST_F(ControlsTest, SettingsSectionInBothLanguages) {
   for (const Locale& locale : {englishLocale(), russianLocale()}) {
     const bool ru = locale.languageCode == "ru";
-    if (!scope_) scope_ = std::make_unique<TestScope>();
+    if (!scope_) scope_ = std::make_unique<ScreenTestScope>();
     scope_->locale_ = locale;
     std::vector<Gtk::Widget*> rows{
         Gtk::make_managed<SwitchRow>(ru ? "Звук" : "Sound",

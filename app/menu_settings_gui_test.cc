@@ -14,6 +14,7 @@
 #include "game/saved_match.h"
 #include "l10n/app_strings.h"
 #include "l10n/ui_text_table.h"
+#include "testing/app_root_fixture.h"
 #include "testing/gui_harness.h"
 #include "testing/memory_key_value_store.h"
 #include "testing/sample_saved_match.h"
@@ -47,42 +48,9 @@ void pressKeyWith(Gtk::Widget& widget, guint keyval, GdkModifierType modifiers) 
   gdk_event_free(ev);
 }
 
-// The launcher's view as the menu finds its assets through it.
-class AssetsBinding : public UiBinding {
- public:
-  void holdFirstFrame() override {}
-  void releaseFirstFrame() override {}
-  void attachRoot(Gtk::Widget&) override {}
-  FrameCallbacks& frameCallbacks() override { return frames; }
-  std::filesystem::path assetsDirectory() const override { return VELLISAR_ASSETS_DIR; }
-  ManualFrameCallbacks frames;
-};
-
-class MenuSettingsTest : public GuiTest {
- public:
-  static void SetUpTestSuite() {
-    GuiTest::SetUpTestSuite();
-    installUiTextTables();
-    installAppTheme(Gdk::Screen::get_default());
-  }
-
+class MenuSettingsTest : public AppRootFixture {
  protected:
-  void SetUp() override {
-    GuiTest::SetUp();
-    setAppExit(&exit_);
-    setUiBinding(&binding_);
-    settings_.setLanguage(AppLanguage::english);
-  }
-  void TearDown() override {
-    window().remove();
-    root_.reset();
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    setAppExit(nullptr);
-    setUiBinding(nullptr);
-    resumeTablePage() = nullptr;
-    GuiTest::TearDown();
-  }
+  AppExit& appExit() override { return exit_; }
 
   void saveAGame() { kv_.values()[kGameStateKey] = sampleSavedMatchText(42); }
 
@@ -97,22 +65,13 @@ class MenuSettingsTest : public GuiTest {
       return page;
     };
     options.routes["/multiplayer"] = emptyPage("/multiplayer");
-    options.scheduler = &clock_;
-    options.frames = &frames_;
-    options.preferredLocales = [] { return std::vector<Locale>{}; };
-    root_ = std::make_unique<AppRoot>(settings_, std::move(options));
-    mount(*root_, width, height);
-    clock_.advance(Millis(1000));
-    frames_.runFrame();
-    clock_.advance(Millis(2000));
-    settle(window());
+    openRoot(std::move(options), width, height);
     menu();
     // The buttons take taps once they have been on screen for 500 ms.
     pumpFor(milliseconds(600));
     settle(window());
   }
 
-  Navigator& navigator() { return root_->navigator(); }
   MenuScreen& menu(const std::string& name = "page/") {
     auto* page = dynamic_cast<MenuScreen*>(findByName(window(), name));
     EXPECT_NE(page, nullptr);
@@ -136,9 +95,6 @@ class MenuSettingsTest : public GuiTest {
     for (auto& s : shown) out.push_back(s.second);
     return out;
   }
-  bool topIs(const std::string& name) {
-    return navigator().topRoute() != nullptr && navigator().topRoute()->name() == name;
-  }
   Gtk::Widget* dialogText(const std::string& text) { return findByText(window(), text); }
   // Taps a button ("dialog-confirm", "dialog-cancel") of the dialog titled `title` once its
   // guard lets it.
@@ -149,14 +105,7 @@ class MenuSettingsTest : public GuiTest {
     ASSERT_TRUE(pumpUntil([&] { return dialogText(title) == nullptr; })) << title;
   }
 
-  MemoryKeyValueStore kv_;
-  SettingsStore settings_{kv_};
-  KeyValueSavedMatchStore saved_{kv_};
-  VirtualScheduler clock_;
-  ManualFrameCallbacks frames_;
   FakeExit exit_;
-  AssetsBinding binding_;
-  std::unique_ptr<AppRoot> root_;
 };
 
 TEST_F(MenuSettingsTest, AFreshStartOffersNewGameOnlineAndSettingsAndLooksTheGame) {

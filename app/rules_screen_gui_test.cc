@@ -8,6 +8,7 @@
 #include "app/screen_test_scope.h"
 #include "l10n/app_strings.h"
 #include "l10n/ui_text_table.h"
+#include "testing/app_gui_test.h"
 #include "testing/gui_harness.h"
 #include "testing/memory_key_value_store.h"
 
@@ -16,17 +17,10 @@ namespace {
 
 using namespace vellisar::testing;
 
-class RulesScreenTest : public GuiTest {
- public:
-  static void SetUpTestSuite() {
-    GuiTest::SetUpTestSuite();
-    installUiTextTables();
-    installAppTheme(Gdk::Screen::get_default());
-  }
-
+class RulesScreenTest : public AppGuiTest {
  protected:
   void SetUp() override {
-    GuiTest::SetUp();
+    AppGuiTest::SetUp();
     scope_ = std::make_unique<ScreenTestScope>();
   }
   void TearDown() override {
@@ -34,7 +28,7 @@ class RulesScreenTest : public GuiTest {
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
     scope_.reset();
-    GuiTest::TearDown();
+    AppGuiTest::TearDown();
   }
 
   RulesScreen& mountScreen(const AssetStore& assets, AppLanguage language) {

@@ -11,6 +11,7 @@
 #include "l10n/ui_text_table.h"
 #include "online/multiplayer_screen.h"
 #include "table/table_view_fixture.h"
+#include "testing/app_root_fixture.h"
 #include "testing/gui_harness.h"
 #include "testing/memory_key_value_store.h"
 
@@ -25,40 +26,12 @@ class NoExit : public AppExit {
   void exitProcess(int) override {}
 };
 
-class RootAssets : public UiBinding {
- public:
-  void holdFirstFrame() override {}
-  void releaseFirstFrame() override {}
-  void attachRoot(Gtk::Widget&) override {}
-  FrameCallbacks& frameCallbacks() override { return frames; }
-  std::filesystem::path assetsDirectory() const override { return VELLISAR_ASSETS_DIR; }
-  ManualFrameCallbacks frames;
-};
-
-class LobbyInTheRootTest : public GuiTest {
- public:
-  static void SetUpTestSuite() {
-    GuiTest::SetUpTestSuite();
-    installUiTextTables();
-    installAppTheme(Gdk::Screen::get_default());
-  }
-
+class LobbyInTheRootTest : public AppRootFixture {
  protected:
+  AppExit& appExit() override { return exit_; }
   void SetUp() override {
-    GuiTest::SetUp();
-    setAppExit(&exit_);
-    setUiBinding(&binding_);
-    settings_.setLanguage(AppLanguage::english);
+    AppRootFixture::SetUp();
     AppStrings::load(englishLocale());
-  }
-  void TearDown() override {
-    window().remove();
-    root_.reset();
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    setAppExit(nullptr);
-    setUiBinding(nullptr);
-    GuiTest::TearDown();
   }
   // Moves the root's clock and the real loop on together (the buttons' guards run on the one,
   // the socket on the other).
@@ -76,15 +49,8 @@ class LobbyInTheRootTest : public GuiTest {
     tap(button);
   }
 
-  MemoryKeyValueStore kv_;
-  SettingsStore settings_{kv_};
-  KeyValueSavedMatchStore saved_{kv_};
-  VirtualScheduler clock_;
-  ManualFrameCallbacks frames_;
   GlibScheduler loop_;
   NoExit exit_;
-  RootAssets binding_;
-  std::unique_ptr<AppRoot> root_;
 };
 
 TEST_F(LobbyInTheRootTest, PlayOnlineThenCreateOrQuickMatchFindNoServer) {
@@ -94,16 +60,7 @@ TEST_F(LobbyInTheRootTest, PlayOnlineThenCreateOrQuickMatchFindNoServer) {
     MultiplayerScreenOptions lobby;  // the endpoint built in
     return std::make_shared<MultiplayerScreen>(settings_, loop_, tableArt(), std::move(lobby));
   };
-  options.scheduler = &clock_;
-  options.frames = &frames_;
-  options.preferredLocales = [] { return std::vector<Locale>{}; };
-  root_ = std::make_unique<AppRoot>(settings_, std::move(options));
-  mount(*root_, 1280, 720);
-  // Past the splash.
-  clock_.advance(Millis(1000));
-  frames_.runFrame();
-  clock_.advance(Millis(2000));
-  settle(window());
+  openRoot(std::move(options), 1280, 720);
   pumpFor(milliseconds(600));
 
   MenuScreen* menu = nullptr;

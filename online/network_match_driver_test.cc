@@ -12,6 +12,7 @@
 #include "online/game_client.h"
 #include "online/local_requests.h"
 #include "testing/card_text.h"
+#include "testing/fake_web_socket.h"
 #include "testing/recording_presenter.h"
 
 namespace vellisar {
@@ -19,19 +20,7 @@ namespace {
 
 using testing::card;
 using testing::cards;
-
-// A socket that is ready at once and keeps every frame sent.
-class FakeSocket : public WebSocket {
- public:
-  explicit FakeSocket(std::vector<std::string>& sent) : sent_(sent) {}
-  bool isOpen() const override { return open_; }
-  void sendText(std::string_view text) override { sent_.emplace_back(text); }
-  void close() override { open_ = false; }
-
- private:
-  std::vector<std::string>& sent_;
-  bool open_ = true;
-};
+using testing::FakeSocket;
 
 // The player's side: every ask records its request and answers the value set for it, at once
 // or, while `hold` is on, when the test releases it.

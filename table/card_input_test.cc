@@ -16,18 +16,10 @@
 namespace vellisar {
 namespace {
 
+using testing::Answer;
 using testing::card;
 using testing::cards;
-
-template <typename T>
-struct Answer {
-  std::optional<T> value;
-};
-
-template <typename T>
-Task<void> collect(Task<T> task, std::shared_ptr<Answer<T>> out) {
-  out->value.emplace(co_await task);
-}
+using testing::collect;
 
 // A network table (its presenter waits for the server, so nothing asks but the test) with a
 // dealt hand, touched through the recogniser a view uses. Haptics tell the feedback apart: a
@@ -57,16 +49,7 @@ class CardInputTest : public ::testing::Test {
   }
 
   TableView& view() { return *game_->view(); }
-  void step() {
-    host_.scheduler().advance(HeadlessHost::kFrame);
-    host_.game().step(std::chrono::duration<double>(HeadlessHost::kFrame).count());
-    cairo_surface_t* pixel = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-    cairo_t* cr = cairo_create(pixel);
-    host_.game().renderFrame(cr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(pixel);
-    host_.game().didPaint();
-  }
+  void step() { testing::stepFrame(host_); }
   void settle() {
     for (int i = 0; i < 2000; ++i) step();
   }

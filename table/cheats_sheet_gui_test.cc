@@ -3,6 +3,7 @@
 
 #include "app/app_theme.h"
 #include "app/panels.h"
+#include "app/screen_test_scope.h"
 #include "app/ui_scheduler.h"
 #include "base/spawn.h"
 #include "l10n/screen_context.h"
@@ -17,16 +18,6 @@ namespace {
 
 using namespace vellisar::testing;
 
-class Scope : public AppThemeScope, public ScreenContext, public SchedulerScope {
- public:
-  ~Scope() override {
-    for (Gtk::Widget* child : get_children()) remove(*child);
-  }
-  Locale locale() const override { return englishLocale(); }
-  Scheduler& scheduler() override { return clock; }
-  VirtualScheduler clock;
-};
-
 class CheatsSheetTest : public GuiTest {
  public:
   static void SetUpTestSuite() {
@@ -37,7 +28,7 @@ class CheatsSheetTest : public GuiTest {
  protected:
   void SetUp() override {
     GuiTest::SetUp();
-    scope_ = std::make_unique<Scope>();
+    scope_ = std::make_unique<ScreenTestScope>();
     table_.agreements.barrelThreshold = 880;
     table_.agreements.barrelPenalty = 120;
     table_.setUp();
@@ -96,7 +87,7 @@ class CheatsSheetTest : public GuiTest {
 
   FakeCheatsTable table_;
   std::vector<int> redealt_;
-  std::unique_ptr<Scope> scope_;
+  std::unique_ptr<ScreenTestScope> scope_;
   std::unique_ptr<Navigator> navigator_;
   std::unique_ptr<DialogLayer> layer_;
 };

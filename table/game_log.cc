@@ -13,6 +13,8 @@ GameLogEntry entry(GameLogText text, GameLogKind kind = GameLogKind::move) {
 
 int asInt(int64_t value) { return static_cast<int>(value); }
 
+}  // namespace
+
 std::string roundNoteText(const AppStrings& s, ScoreEvent event) {
   switch (event) {
     case ScoreEvent::mountedBarrel:
@@ -32,8 +34,6 @@ std::string roundNoteText(const AppStrings& s, ScoreEvent event) {
   }
   return {};
 }
-
-}  // namespace
 
 GameLog& GameLog::instance() {
   static GameLog* log = new GameLog;

@@ -68,6 +68,8 @@ std::string logCardLabel(const AppStrings& strings, Card card);
 std::string logCardList(const AppStrings& strings, std::span<const Card> cards);
 // "+5", "−20" (a minus sign) or "0", alike in every language.
 std::string logDeltaText(int64_t delta);
+// The note of a round's score event in `strings`; empty for none.
+std::string roundNoteText(const AppStrings& strings, ScoreEvent event);
 
 // One builder per kind of entry; names are the seats' names at the time of the event.
 GameLogEntry logYourCards(std::vector<Card> cards);

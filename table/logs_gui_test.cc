@@ -17,6 +17,7 @@
 #include "table/prompt_widgets.h"
 #include "table/score_log.h"
 #include "table/suit_symbol_text.h"
+#include "testing/app_gui_test.h"
 #include "testing/fake_saved_match_store.h"
 #include "testing/gui_harness.h"
 #include "testing/memory_key_value_store.h"
@@ -33,18 +34,16 @@ class Scope : public AppThemeScope, public ScreenContext {
   Locale locale() const override { return englishLocale(); }
 };
 
-class LogsGuiTest : public GuiTest {
+class LogsGuiTest : public AppGuiTest {
  public:
   static void SetUpTestSuite() {
-    GuiTest::SetUpTestSuite();
-    installUiTextTables();
-    installAppTheme(Gdk::Screen::get_default());
+    AppGuiTest::SetUpTestSuite();
     setStatusImageFolder(VELLISAR_ASSETS_DIR);
   }
 
  protected:
   void SetUp() override {
-    GuiTest::SetUp();
+    AppGuiTest::SetUp();
     AppStrings::load(englishLocale());
     log_.reset(GameLog::keyForSeed(1), 0, true);
   }
@@ -56,7 +55,7 @@ class LogsGuiTest : public GuiTest {
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
     scope_.reset();
-    GuiTest::TearDown();
+    AppGuiTest::TearDown();
     AppStrings::resetForTesting();
   }
 

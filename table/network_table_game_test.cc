@@ -13,6 +13,7 @@
 #include "table/table_game.h"
 #include "table/table_view_fixture.h"
 #include "testing/card_text.h"
+#include "testing/fake_web_socket.h"
 
 namespace vellisar {
 namespace {
@@ -20,18 +21,7 @@ namespace {
 using namespace std::chrono_literals;
 using testing::card;
 using testing::cards;
-
-class FakeSocket : public WebSocket {
- public:
-  explicit FakeSocket(std::vector<std::string>& sent) : sent_(sent) {}
-  bool isOpen() const override { return open_; }
-  void sendText(std::string_view text) override { sent_.emplace_back(text); }
-  void close() override { open_ = false; }
-
- private:
-  std::vector<std::string>& sent_;
-  bool open_ = true;
-};
+using testing::FakeSocket;
 
 ServerMessage event(GameEvent::Value value) {
   return GameEventMessage{GameEvent{std::move(value)}};

@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "l10n/app_strings.h"
+#include "table/game_log.h"
 
 namespace vellisar {
 
@@ -238,24 +239,8 @@ const T* entryOf(const std::vector<T>& list, int seat) {
 }
 
 std::optional<std::string> noteOf(ScoreEvent event) {
-  const AppStrings& s = AppStrings::current();
-  switch (event) {
-    case ScoreEvent::none:
-      return std::nullopt;
-    case ScoreEvent::mountedBarrel:
-      return s.roundNoteMountedBarrel();
-    case ScoreEvent::fellOffBarrel:
-      return s.roundNoteFellOffBarrel();
-    case ScoreEvent::barrelZeroed:
-      return s.roundNoteBarrelZeroed();
-    case ScoreEvent::boltPenalty:
-      return s.roundNoteBoltPenalty();
-    case ScoreEvent::trap:
-      return s.roundNoteTrap();
-    case ScoreEvent::fourNinesBonus:
-      return s.roundNoteFourNines();
-  }
-  return std::nullopt;
+  if (event == ScoreEvent::none) return std::nullopt;
+  return roundNoteText(AppStrings::current(), event);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app_theme.h"
+#include "app/screen_test_scope.h"
 #include "app/ui_scheduler.h"
 #include "base/guard.h"
 #include "base/spawn.h"
@@ -15,16 +16,6 @@ namespace {
 
 using namespace vellisar::testing;
 using namespace std::chrono_literals;
-
-class TestScope : public AppThemeScope, public ScreenContext, public SchedulerScope {
- public:
-  ~TestScope() override {
-    for (Gtk::Widget* child : get_children()) remove(*child);
-  }
-  Locale locale() const override { return englishLocale(); }
-  Scheduler& scheduler() override { return clock; }
-  VirtualScheduler clock;
-};
 
 // The table as the overlay leaves it: felt under a 0.4 black dim.
 class DimmedFelt : public Gtk::Box {
@@ -82,7 +73,7 @@ class PromptPanelsTest : public GuiTest {
   void SetUp() override {
     GuiTest::SetUp();
     AppStrings::load(englishLocale());
-    scope_ = std::make_unique<TestScope>();
+    scope_ = std::make_unique<ScreenTestScope>();
   }
   void TearDown() override {
     unmount();
@@ -136,7 +127,7 @@ class PromptPanelsTest : public GuiTest {
     return label ? std::string(label->get_text()) : "<none>";
   }
 
-  std::unique_ptr<TestScope> scope_;
+  std::unique_ptr<ScreenTestScope> scope_;
   std::unique_ptr<Gtk::Widget> panel_;
   std::unique_ptr<DimmedFelt> felt_;
   int mainMenu_ = 0;

@@ -12,18 +12,10 @@ namespace vellisar {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::Answer;
 using testing::card;
 using testing::cards;
-
-template <typename T>
-struct Answer {
-  std::optional<T> value;
-};
-
-template <typename T>
-Task<void> collect(Task<T> task, std::shared_ptr<Answer<T>> out) {
-  out->value.emplace(co_await task);
-}
+using testing::collect;
 
 // The asks of a table game that has no view yet: prompts, pending choices and answers alone.
 class TableGameAsksTest : public ::testing::Test {

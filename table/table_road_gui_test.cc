@@ -17,6 +17,7 @@
 #include "table/seat_names.h"
 #include "table/table_screen.h"
 #include "table/table_view_fixture.h"
+#include "testing/app_root_fixture.h"
 #include "testing/gui_harness.h"
 #include "testing/memory_key_value_store.h"
 
@@ -31,42 +32,9 @@ class NoExit : public AppExit {
   void exitProcess(int) override { ADD_FAILURE() << "the road never quits"; }
 };
 
-// The launcher's view as the menu finds its assets through it.
-class AssetsBinding : public UiBinding {
- public:
-  void holdFirstFrame() override {}
-  void releaseFirstFrame() override {}
-  void attachRoot(Gtk::Widget&) override {}
-  FrameCallbacks& frameCallbacks() override { return frames; }
-  std::filesystem::path assetsDirectory() const override { return VELLISAR_ASSETS_DIR; }
-  ManualFrameCallbacks frames;
-};
-
-class TableRoadTest : public GuiTest {
- public:
-  static void SetUpTestSuite() {
-    GuiTest::SetUpTestSuite();
-    installUiTextTables();
-    installAppTheme(Gdk::Screen::get_default());
-  }
-
+class TableRoadTest : public AppRootFixture {
  protected:
-  void SetUp() override {
-    GuiTest::SetUp();
-    setAppExit(&exit_);
-    setUiBinding(&binding_);
-    settings_.setLanguage(AppLanguage::english);
-  }
-  void TearDown() override {
-    window().remove();
-    root_.reset();
-    while (g_main_context_iteration(nullptr, FALSE)) {
-    }
-    setAppExit(nullptr);
-    setUiBinding(nullptr);
-    resumeTablePage() = nullptr;
-    GuiTest::TearDown();
-  }
+  AppExit& appExit() override { return exit_; }
 
   void open(int width, int height) {
     AppRootOptions options;
@@ -80,22 +48,10 @@ class TableRoadTest : public GuiTest {
     table.menuScreen = inGameMenuPage(settings_, saved_, appMenuOptions(settings_, saved_));
     addTableRoutes(options.routes, table);
     options.routes["/multiplayer"] = emptyPage("/multiplayer");
-    options.scheduler = &clock_;
-    options.frames = &frames_;
-    options.preferredLocales = [] { return std::vector<Locale>{}; };
-    root_ = std::make_unique<AppRoot>(settings_, std::move(options));
-    mount(*root_, width, height);
-    clock_.advance(Millis(1000));
-    frames_.runFrame();
-    clock_.advance(Millis(2000));
-    settle(window());
+    openRoot(std::move(options), width, height);
     ready(menu());
   }
 
-  Navigator& navigator() { return root_->navigator(); }
-  bool topIs(const std::string& name) {
-    return navigator().topRoute() != nullptr && navigator().topRoute()->name() == name;
-  }
   // A page just shown takes taps once its buttons have been on screen for a while.
   void ready(Gtk::Widget&) {
     clock_.advance(Millis(600));
@@ -171,15 +127,8 @@ class TableRoadTest : public GuiTest {
     return SavedMatch::fromJson(nlohmann::ordered_json::parse(*text));
   }
 
-  MemoryKeyValueStore kv_;
-  SettingsStore settings_{kv_};
-  KeyValueSavedMatchStore saved_{kv_};
-  VirtualScheduler clock_;
   GlibScheduler tableClock_;
-  ManualFrameCallbacks frames_;
   NoExit exit_;
-  AssetsBinding binding_;
-  std::unique_ptr<AppRoot> root_;
 };
 
 TEST_F(TableRoadTest, NewGameBackContinueSettingsAndADifficultyChange) {

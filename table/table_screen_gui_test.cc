@@ -10,6 +10,7 @@
 #include "app/settings_screen.h"
 #include "l10n/screen_context.h"
 #include "l10n/ui_text_table.h"
+#include "table/prompt_overlay_testing.h"
 #include "table/prompt_widgets.h"
 #include "table/table_screen.h"
 #include "table/table_view_fixture.h"
@@ -20,6 +21,8 @@ namespace vellisar {
 namespace {
 
 using std::chrono::milliseconds;
+using testing::drawnCentre;
+using testing::PageScope;
 using testing::pumpUntil;
 
 // The first action button of the panel on screen, once its guard is over.
@@ -30,23 +33,6 @@ PromptAction* firstAction(PromptOverlay& overlay) {
   });
   return found.empty() ? nullptr : dynamic_cast<PromptAction*>(found.front());
 }
-
-// Where a widget of the panel is drawn, in the overlay's coordinates.
-testing::Point drawnCentre(PromptOverlay& overlay, Gtk::Widget& widget) {
-  int x = 0;
-  int y = 0;
-  widget.translate_coordinates(*overlay.panel(), 0, 0, x, y);
-  const Rect rect = *overlay.panelRect();
-  const double s = overlay.panelScale();
-  return {rect.x + (x + widget.get_allocated_width() / 2.0) * s,
-          rect.y + (y + widget.get_allocated_height() / 2.0) * s};
-}
-
-// What the application root gives every page: the theme and the language.
-class PageScope : public AppThemeScope, public ScreenContext {
- public:
-  Locale locale() const override { return englishLocale(); }
-};
 
 void saveScreenshot(Gtk::Window& window, const std::string& name) {
   const char* dir = std::getenv("VELLISAR_SCREENSHOTS");

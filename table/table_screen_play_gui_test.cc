@@ -12,6 +12,7 @@
 #include "app/saved_match_store.h"
 #include "game/saved_match.h"
 #include "l10n/screen_context.h"
+#include "table/prompt_overlay_testing.h"
 #include "table/prompt_widgets.h"
 #include "table/table_screen.h"
 #include "table/table_view_fixture.h"
@@ -21,12 +22,8 @@ namespace vellisar {
 namespace {
 
 using std::chrono::milliseconds;
-
-// What the application root gives every page: the theme and the language.
-class PageScope : public AppThemeScope, public ScreenContext {
- public:
-  Locale locale() const override { return englishLocale(); }
-};
+using testing::drawnCentre;
+using testing::PageScope;
 
 // The single-player table page under test, reached only here.
 struct TablePage {
@@ -83,17 +80,6 @@ PromptAction* pickAnswer(PromptOverlay& overlay) {
       if (w->get_name() == std::string("prompt-action/") + id) return static_cast<PromptAction*>(w);
   }
   return actions.empty() ? nullptr : static_cast<PromptAction*>(actions.front());
-}
-
-// Where a widget of the panel is drawn, in the overlay's coordinates.
-testing::Point drawnCentre(PromptOverlay& overlay, Gtk::Widget& widget) {
-  int x = 0;
-  int y = 0;
-  widget.translate_coordinates(*overlay.panel(), 0, 0, x, y);
-  const Rect rect = *overlay.panelRect();
-  const double s = overlay.panelScale();
-  return {rect.x + (x + widget.get_allocated_width() / 2.0) * s,
-          rect.y + (y + widget.get_allocated_height() / 2.0) * s};
 }
 
 // A point of the table where a click lands on `card` and on nothing above it.

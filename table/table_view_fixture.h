@@ -64,6 +64,29 @@ inline Task<void> watch(Future<void> f, std::shared_ptr<Outcome> out) {
   out->done = true;
 }
 
+// What an ask gave, once it has answered.
+template <typename T>
+struct Answer {
+  std::optional<T> value;
+};
+
+template <typename T>
+Task<void> collect(Task<T> task, std::shared_ptr<Answer<T>> out) {
+  out->value.emplace(co_await task);
+}
+
+// One frame of the host, painted into one pixel: the frame counts as drawn at almost no cost.
+inline void stepFrame(HeadlessHost& host) {
+  host.scheduler().advance(HeadlessHost::kFrame);
+  host.game().step(std::chrono::duration<double>(HeadlessHost::kFrame).count());
+  cairo_surface_t* pixel = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
+  cairo_t* cr = cairo_create(pixel);
+  host.game().renderFrame(cr);
+  cairo_destroy(cr);
+  cairo_surface_destroy(pixel);
+  host.game().didPaint();
+}
+
 class TableViewFixture : public ::testing::Test {
  protected:
   explicit TableViewFixture(double width = 1280, double height = 720)
@@ -89,17 +112,7 @@ class TableViewFixture : public ::testing::Test {
     if (out->error) std::rethrow_exception(out->error);
   }
   // One frame without painting it: what the logic tests need, at a fraction of the cost.
-  void step() {
-    host_.scheduler().advance(HeadlessHost::kFrame);
-    host_.game().step(std::chrono::duration<double>(HeadlessHost::kFrame).count());
-    // Painted into one pixel: the frame counts as drawn at almost no cost.
-    cairo_surface_t* pixel = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
-    cairo_t* cr = cairo_create(pixel);
-    host_.game().renderFrame(cr);
-    cairo_destroy(cr);
-    cairo_surface_destroy(pixel);
-    host_.game().didPaint();
-  }
+  void step() { stepFrame(host_); }
   // Frames until nothing runs or waits.
   void settle() {
     for (int i = 0; i < 10000 && (host_.frameRequested() || host_.scheduler().pendingCount() > 0);
