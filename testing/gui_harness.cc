@@ -413,6 +413,10 @@ Snapshot Snapshot::of(Gtk::Widget& target) {
     auto* window = dynamic_cast<Gtk::Window*>(&target);
     return window != nullptr && window->get_child() != nullptr ? *window->get_child() : target;
   }();
+  // A page changed in this loop turn may still wait for its size: lay the window out first, as
+  // its next frame would, since GTK refuses to draw a widget whose allocation is pending.
+  if (GtkWidget* top = gtk_widget_get_toplevel(widget.gobj()); GTK_IS_WINDOW(top))
+    gtk_container_check_resize(GTK_CONTAINER(top));
   const int scale = widget.get_scale_factor();
   const int w = std::max(1, widget.get_allocated_width());
   const int h = std::max(1, widget.get_allocated_height());
