@@ -81,7 +81,7 @@ NetworkTableScreen::NetworkTableScreen(NetworkTableInputs inputs, Scheduler& sch
       "padding: 6px 14px; color: #f3e6c8; }");
 
   if (inputs_.status) statusListener_ = inputs_.status->addListener([this] { refresh(); });
-  overlaysListener_ = game().overlays().addListener([this] { scheduleRefresh(); });
+  overlaysListener_ = game().overlays().addListener([this] { refresh(); });
   show_all();
   refresh();
 }

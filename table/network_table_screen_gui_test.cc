@@ -113,6 +113,17 @@ TEST_F(NetworkTableScreenGuiTest, TheClassicLayoutPutsScoreLogAndMenuInTheirSlot
 
   table.menuButton().clicked();
   EXPECT_EQ(menus, 1);
+
+  // The game-over panel up: neither button is offered.
+  TaskScope over;
+  over.spawn(table.game().prompts().showPrompt(std::make_shared<GameOverPrompt>(
+      MatchSummary{.winner = 0, .finalScores = {1000, 200, 100}, .history = {}})));
+  EXPECT_TRUE(pumpUntil([&] {
+    return dynamic_cast<const GameOverPrompt*>(table.game().prompts().currentPrompt().get()) !=
+           nullptr;
+  }));
+  EXPECT_TRUE(pumpUntil(
+      [&] { return !table.menuButton().is_visible() && !table.scoreLogButton().is_visible(); }));
 }
 
 // At 1280 x 720 the regular layout: only the menu, at the row's place.
