@@ -14,6 +14,7 @@
 #include "app/app_dialogs.h"
 #include "app/app_theme.h"
 #include "app/buttons.h"
+#include "app/first_frame.h"
 #include "app/menu_route.h"
 #include "app/panels.h"
 #include "base/debug_log.h"
@@ -643,7 +644,11 @@ void MultiplayerScreen::startNetworkMatch(const Agreements& rules) {
                                            .openGameMenu = [this] { openGameMenu(); },
                                            .confirmLeaveGame = [this] { confirmLeaveGame(); },
                                            .status = &client_->status(),
-                                           .matchFinished = [this] { return matchFinished_; }},
+                                           .matchFinished = [this] { return matchFinished_; },
+                                           .settings = &settings_,
+                                           .scoreLog = [this] { return scoreLogSource(); },
+                                           .assets = uiBinding() ? uiBinding()->assetsDirectory()
+                                                                 : std::filesystem::path()},
                         scheduler_);
   content_.add(*tableScreen_, "table");
   tableScreen_->show();

@@ -1,9 +1,11 @@
 #include "table/network_table_screen.h"
 
+#include <glibmm/main.h>
+
 #include <string>
 
 #include "app/app_theme.h"
-#include "app/buttons.h"
+#include "app/settings_screen.h"
 #include "base/guard.h"
 #include "l10n/app_strings.h"
 #include "table/prompt_overlay_inputs.h"
@@ -19,25 +21,35 @@ bool connectionDown(ConnStatus status) {
 }  // namespace
 
 NetworkTableScreen::NetworkTableScreen(NetworkTableInputs inputs, Scheduler& scheduler)
-    : inputs_(std::move(inputs)), scheduler_(scheduler), pill_(Gtk::ORIENTATION_HORIZONTAL, 8) {
+    : inputs_(std::move(inputs)),
+      scheduler_(scheduler),
+      menuButton_(kMenuIcon, "",
+                  [this] {
+                    if (inputs_.openGameMenu) inputs_.openGameMenu();
+                  }),
+      scoreLogButton_(kScoreLogIcon, "",
+                      [this] {
+                        const auto& show = settingsOpeners().showScoreLog;
+                        if (!show || !inputs_.scoreLog) return;
+                        if (const auto record = inputs_.scoreLog()) show(*this, *record);
+                      }),
+      pill_(Gtk::ORIENTATION_HORIZONTAL, 8) {
   set_name("page/network-table");
   get_style_context()->add_class("screen");
+  if (!inputs_.assets.empty()) addShippedIcons(inputs_.assets);
   inputs_.game->setSideReserve(112);
   // The screen owns the game; the view only borrows it and goes first.
   view_ = std::make_unique<GameView>(
       std::shared_ptr<Game>(std::shared_ptr<Game>(), inputs_.game.get()), scheduler);
   add(*view_);
 
-  auto* menu =
-      Gtk::make_managed<RoundIconButton>("open-menu-symbolic", kAppTheme.gold, "Menu", [this] {
-        if (inputs_.openGameMenu) inputs_.openGameMenu();
-      });
-  menu->set_name("table-menu");
-  menu->set_halign(Gtk::ALIGN_START);
-  menu->set_valign(Gtk::ALIGN_START);
-  menu->set_margin_start(12);
-  menu->set_margin_top(12);
-  add_overlay(*menu);
+  menuButton_.set_name("table-menu");
+  scoreLogButton_.set_name("table-score-log");
+  for (TableSideButton* button : {&menuButton_, &scoreLogButton_}) {
+    button->set_no_show_all(true);
+    add_overlay(*button);
+  }
+  signal_get_child_position().connect(sigc::mem_fun(*this, &NetworkTableScreen::placeChild), false);
 
   PromptOverlayInputs overlayInputs = promptOverlayInputs(game());
   overlayInputs.onMainMenu = [this] {
@@ -69,11 +81,14 @@ NetworkTableScreen::NetworkTableScreen(NetworkTableInputs inputs, Scheduler& sch
       "padding: 6px 14px; color: #f3e6c8; }");
 
   if (inputs_.status) statusListener_ = inputs_.status->addListener([this] { refresh(); });
+  overlaysListener_ = game().overlays().addListener([this] { refresh(); });
   show_all();
   refresh();
 }
 
 NetworkTableScreen::~NetworkTableScreen() {
+  refresh_.disconnect();
+  game().overlays().removeListener(overlaysListener_);
   if (statusListener_) inputs_.status->removeListener(*statusListener_);
   // Non-managed children leave their parent as they go; the overlay reads the game, and both
   // go before it.
@@ -81,7 +96,45 @@ NetworkTableScreen::~NetworkTableScreen() {
   view_.reset();
 }
 
+bool NetworkTableScreen::classicLayout() const {
+  return inputs_.settings && usesClassicLayout(inputs_.settings->classicLandscape(),
+                                               get_allocated_width(), get_allocated_height());
+}
+
+void NetworkTableScreen::on_size_allocate(Gtk::Allocation& allocation) {
+  const bool wasClassic = classicLayout();
+  Gtk::Overlay::on_size_allocate(allocation);
+  // The score-log button comes and goes with the layout, which follows the size.
+  if (classicLayout() != wasClassic) scheduleRefresh();
+}
+
+void NetworkTableScreen::scheduleRefresh() {
+  if (refresh_.connected()) return;
+  refresh_ = Glib::signal_idle().connect([this] {
+    guardCallback("network table refresh", [this] { refresh(); });
+    return false;
+  });
+}
+
+bool NetworkTableScreen::placeChild(Gtk::Widget* child, Gdk::Rectangle& where) {
+  if (!child) return false;
+  const SideButtonSlot buttons[] = {{&menuButton_, 1, true}, {&scoreLogButton_, 0, false}};
+  const auto place = placeSideButton(buttons, *child, classicLayout(), get_allocated_width(),
+                                     get_allocated_height());
+  if (!place) return false;
+  where = *place;
+  return true;
+}
+
 void NetworkTableScreen::refresh() {
+  const AppStrings& texts = AppStrings::current();
+  menuButton_.setLabel(texts.menuTitle());
+  scoreLogButton_.setLabel(texts.scoreLogTitle());
+  const bool gameOver =
+      dynamic_cast<const GameOverPrompt*>(game().prompts().currentPrompt().get()) != nullptr;
+  menuButton_.set_visible(!gameOver);
+  scoreLogButton_.set_visible(classicLayout() && !gameOver);
+
   const bool finished = inputs_.matchFinished && inputs_.matchFinished();
   const bool down = inputs_.status && connectionDown(inputs_.status->value()) && !finished;
   pill_.set_visible(down);

@@ -25,7 +25,6 @@ namespace {
 
 constexpr double kSideReserve = 112;
 constexpr double kSideReserveWithCheats = 160;
-constexpr int kButtonGap = 8;
 
 TableScreenState::GameFactory tableGameFactory(const TableScreenServices& s) {
   return [settings = s.settings, scheduler = s.scheduler, art = s.art](TableMatchSetup setup) {
@@ -255,28 +254,16 @@ void TableScreen::on_size_allocate(Gtk::Allocation& allocation) {
 }
 
 bool TableScreen::placeChild(Gtk::Widget* child, Gdk::Rectangle& where) {
-  auto* button = dynamic_cast<TableSideButton*>(child);
-  if (!button) return false;
-  const int size = TableSideButton::kSize;
-  TablePoint at;
-  if (classicLayout()) {
-    const auto layout =
-        ClassicLandscapeLayout::fit(TableInsets{}, get_allocated_width(), get_allocated_height());
-    const int slot = button == &scoreLogButton_ ? 0
-                     : button == &menuButton_   ? 1
-                     : button == &undoButton_   ? 2
-                                                : 3;
-    at = classicSideButtonSlot(layout, slot);
-  } else {
-    at = regularSideButtonRow(TableInsets{});
-    // The row: menu, then undo when shown, then cheats, 8 apart.
-    for (TableSideButton* before : {&menuButton_, &undoButton_, &cheatsButton_}) {
-      if (before == button) break;
-      if (before->get_visible()) at.x += size + kButtonGap;
-    }
-  }
-  where = Gdk::Rectangle(static_cast<int>(std::lround(at.x)), static_cast<int>(std::lround(at.y)),
-                         size, size);
+  if (!child) return false;
+  // The regular row: menu, then undo when shown, then cheats.
+  const SideButtonSlot buttons[] = {{&menuButton_, 1, true},
+                                    {&undoButton_, 2, true},
+                                    {&cheatsButton_, 3, true},
+                                    {&scoreLogButton_, 0, false}};
+  const auto place = placeSideButton(buttons, *child, classicLayout(), get_allocated_width(),
+                                     get_allocated_height());
+  if (!place) return false;
+  where = *place;
   return true;
 }
 

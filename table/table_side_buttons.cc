@@ -72,4 +72,28 @@ TablePoint regularSideButtonRow(const TableInsets& insets) {
   return {std::min(insets.left, 16.0) + 12, insets.top + 12};
 }
 
+std::optional<Gdk::Rectangle> placeSideButton(std::span<const SideButtonSlot> buttons,
+                                              const Gtk::Widget& button, bool classic, double width,
+                                              double height) {
+  constexpr int kGap = 8;
+  const int size = TableSideButton::kSize;
+  const auto it = std::find_if(buttons.begin(), buttons.end(),
+                               [&](const SideButtonSlot& s) { return s.button == &button; });
+  if (it == buttons.end()) return std::nullopt;
+  TablePoint at;
+  if (classic) {
+    at = classicSideButtonSlot(ClassicLandscapeLayout::fit(TableInsets{}, width, height),
+                               it->classicSlot);
+  } else {
+    at = regularSideButtonRow(TableInsets{});
+    if (it->inRegularRow) {
+      for (auto before = buttons.begin(); before != it; ++before) {
+        if (before->inRegularRow && before->button->get_visible()) at.x += size + kGap;
+      }
+    }
+  }
+  return Gdk::Rectangle(static_cast<int>(std::lround(at.x)), static_cast<int>(std::lround(at.y)),
+                        size, size);
+}
+
 }  // namespace vellisar

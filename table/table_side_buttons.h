@@ -3,6 +3,8 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "table/table_layout.h"
@@ -45,5 +47,20 @@ TablePoint classicSideButtonSlot(const ClassicLandscapeLayout& layout, int j);
 
 // The top-left corner of the regular layout's row of side buttons.
 TablePoint regularSideButtonRow(const TableInsets& insets);
+
+// One side button of a table screen: its slot in the classic row, and whether the regular row
+// holds it.
+struct SideButtonSlot {
+  const Gtk::Widget* button = nullptr;
+  int classicSlot = 0;
+  bool inRegularRow = true;
+};
+
+// Where `button` stands on a table screen of the size: at its slot of the classic row, or in the
+// regular row after the shown buttons of `buttons` before it, 8 apart. None when it is not one
+// of `buttons`.
+std::optional<Gdk::Rectangle> placeSideButton(std::span<const SideButtonSlot> buttons,
+                                              const Gtk::Widget& button, bool classic, double width,
+                                              double height);
 
 }  // namespace vellisar
