@@ -8,7 +8,7 @@ namespace vellisar {
 
 namespace {
 
-UrlLauncher*& current() {
+UrlLauncher*& installedLauncher() {
   static UrlLauncher* launcher = nullptr;
   return launcher;
 }
@@ -49,17 +49,17 @@ std::string siteLinkLabel(std::string_view address) {
   return std::string(address);
 }
 
-void setUrlLauncher(UrlLauncher* launcher) { current() = launcher; }
-UrlLauncher* urlLauncher() { return current(); }
+void setUrlLauncher(UrlLauncher* launcher) { installedLauncher() = launcher; }
+UrlLauncher* urlLauncher() { return installedLauncher(); }
 
 Future<void> openExternalLink(const std::string& address) {
   Completer<void> done;
   Future<void> result = done.future();
-  if (current() == nullptr || !parsesAsUri(address)) {
+  if (installedLauncher() == nullptr || !parsesAsUri(address)) {
     done.complete();
     return result;
   }
-  spawn(launchAndWait(*current(), address, done), [done](std::exception_ptr) mutable {
+  spawn(launchAndWait(*installedLauncher(), address, done), [done](std::exception_ptr) mutable {
     if (!done.isCompleted()) done.complete();
   });
   return result;

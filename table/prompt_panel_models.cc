@@ -9,8 +9,6 @@
 
 namespace vellisar {
 
-bool isShortScreen(double height) { return height < 450; }
-
 PromptActionState::PromptActionState(Scheduler& scheduler, std::function<void()> action,
                                      std::function<void()> changed)
     : guard_(scheduler, std::move(changed)), action_(std::move(action)) {}

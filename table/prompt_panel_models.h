@@ -11,13 +11,11 @@
 #include "base/scheduler.h"
 #include "game/card.h"
 #include "game/decision_requests.h"
+#include "table/panel_placement.h"
 #include "table/prompts.h"
 #include "table/table_summaries.h"
 
 namespace vellisar {
-
-// A screen below 450 high (the height the window reports) gets the compact panels.
-bool isShortScreen(double height);
 
 // The tap guard of an answer button: no tap in its first 500 ms on screen nor within 500 ms of
 // the tap it took, and only a press made while ready can end in a tap. Destroying it cancels
