@@ -99,7 +99,7 @@ rm -rf "$out"
 mkdir -p "$out"
 export VELLISAR_SCREENSHOTS="$out"
 ctest --test-dir build -L unit --output-on-failure -j 4
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build -L gui --output-on-failure
+bash scripts/gui_tests.sh build
 xvfb-run -a -s "-screen 0 1920x1080x24" bash scripts/screenshots.sh --capture-bundle "$out"
 echo "screenshots: written to $out"
 ls "$out"

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with warnings as errors, and runs every test: the headless
-# unit tests, the GUI tests under Xvfb, then the unit tests again under AddressSanitizer and
-# UBSan (skip those with VELLISAR_SKIP_SANITIZE=1).
+# unit tests, the GUI tests under Xvfb (scripts/gui_tests.sh: two streams, each on an X server of
+# its own), then the unit tests again under AddressSanitizer and UBSan (skip those with
+# VELLISAR_SKIP_SANITIZE=1).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install_deps.sh
@@ -9,7 +10,7 @@ jobs=$(nproc)
 
 VELLISAR_WERROR=ON bash scripts/build.sh
 ctest --test-dir build -L unit --output-on-failure -j "$jobs"
-xvfb-run -a -s "-screen 0 1920x1080x24" ctest --test-dir build -L gui --output-on-failure
+bash scripts/gui_tests.sh build
 
 if [ "${VELLISAR_SKIP_SANITIZE:-0}" != 1 ]; then
   # Only the unit test programs: the GUI, the launcher and the tools add build time, not checks.
