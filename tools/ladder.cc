@@ -210,11 +210,12 @@ void playOne(const std::array<int, 3>& levels, uint64_t seed, const Agreements& 
 Tally playShare(const std::array<int, 3>& levels, const Agreements& rules, uint64_t seed,
                 uint64_t matches, uint64_t job, uint64_t jobs, const std::string& assets) {
   Tally tally;
+  // The client keeps the scheduler it was started with, so the scheduler must outlive it.
+  GlibScheduler clock;
   std::unique_ptr<NeuralWorkerClient> client;
   const bool master = std::ranges::find(levels, kMasterLevel) != levels.end();
   if (master) {
     const AssetStore store(assets);
-    GlibScheduler clock;
     client = testing::runTaskOnMainContext(startNeuralWorker(
         clock, [&store](const std::string& path) { return loadModelAsset(store, path); },
         countingWorker));
