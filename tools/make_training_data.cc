@@ -4,7 +4,7 @@
 // tools/README.md the way the files are used).
 //
 //   make_training_data --out DIR [--deals N] [--first D] [--seed S] [--world-share X]
-//       [--rules R] [--players hard|master] [--assets DIR] [--forced-share X] [--lost-keep X]
+//       [--rules R] [--players hard|master] [--assets DIR] [--forced-share X]
 //
 // Deal d, for d from D to D + N - 1, is fixed by S and d alone (with Hard seats; Master seats
 // search on the real clock), so shards of one seed with disjoint deal ranges can run side by side
@@ -14,8 +14,8 @@
 // and with the forced share each once with each seat made declarer at its lowest bid (so weak
 // hands are played out too, not only the hands that win auctions) and once more with each seat as
 // declarer discarding two random cards (kept hands the planner would never keep, which the hand
-// net is still asked about). A forced contract that was lost keeps its hand and world examples
-// only with the lost-keep share, so that hopeless contracts do not outweigh the real auctions.
+// net is still asked about). Which forced play-outs run is drawn before the deal is played:
+// keeping or dropping examples by how the contract went would teach the nets wrong chances.
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -53,10 +53,9 @@ namespace {
 constexpr const char* kUsage =
     "usage: make_training_data --out DIR [--deals N] [--first D] [--seed S] [--world-share X]\n"
     "    [--rules space|PRESET|edit:N|JSON] [--players hard|master] [--assets DIR]\n"
-    "    [--forced-share X] [--lost-keep X]\n"
+    "    [--forced-share X]\n"
     "  players: who plays the deals (master reads DIR/models, default assets)\n"
-    "  forced-share: the chance each forced play-out is played (default 0.5)\n"
-    "  lost-keep: the chance a lost forced contract keeps its hand and world examples (0.5)\n";
+    "  forced-share: the chance each forced play-out is played (default 0.4)\n";
 
 // Hand targets: the declarer's points / 300, made (0 or 1).
 constexpr std::uint32_t kHandTargets = 2;
@@ -78,8 +77,7 @@ struct Outputs {
   training::ExampleWriter play;
   training::ExampleWriter world;
   double worldShare = kDefaultWorldShare;
-  double forcedShare = 0.5;
-  double lostKeep = 0.5;
+  double forcedShare = 0.4;
   std::optional<Agreements> fixedRules;  // none: the rule space
   NeuralWorkerClient* master = nullptr;  // set: Master seats play the deals
 };
@@ -360,11 +358,6 @@ void playOut(const Deal& deal, const DealFrame& frame, int firstBidder, const Ru
   for (int s = 0; s < 3; ++s)
     taken[s] = outcome.points->trickPoints[s] + outcome.points->marriagePoints[s];
   const bool made = taken[declarer] >= outcome.contract;
-  // Lost forced contracts are mostly hopeless hands: keep only a share of what they teach.
-  if (plan.forcedDeclarer && !made &&
-      std::uniform_real_distribution<double>(0.0, 1.0)(random) >= out.lostKeep) {
-    return;
-  }
 
   for (const PendingWorld& w : worlds) {
     std::array<float, kWorldTargets> targets{};
@@ -436,7 +429,7 @@ std::optional<std::uint64_t> parseCount(const std::string& text) {
 int run(int argc, char** argv) {
   std::string dir;
   std::uint64_t deals = 1000, first = 0, seed = 1;
-  double worldShare = kDefaultWorldShare, forcedShare = 0.5, lostKeep = 0.5;
+  double worldShare = kDefaultWorldShare, forcedShare = 0.4;
   std::optional<Agreements> fixedRules;
   bool master = false;
   std::string assets = "assets";
@@ -471,14 +464,14 @@ int run(int argc, char** argv) {
       }
       continue;
     }
-    if (arg == "--world-share" || arg == "--forced-share" || arg == "--lost-keep") {
+    if (arg == "--world-share" || arg == "--forced-share") {
       char* end = nullptr;
       const double x = std::strtod(value.c_str(), &end);
       if (end == value.c_str() || *end != '\0' || !(x >= 0 && x <= 1)) {
         std::cerr << "bad share: " << value << "\n" << kUsage;
         return 2;
       }
-      (arg == "--world-share" ? worldShare : arg == "--forced-share" ? forcedShare : lostKeep) = x;
+      (arg == "--world-share" ? worldShare : forcedShare) = x;
       continue;
     }
     const auto n = parseCount(value);
@@ -508,7 +501,6 @@ int run(int argc, char** argv) {
               training::ExampleWriter(dir + "/world" + suffix, kWorldFeatureCount, kWorldTargets),
               worldShare,
               forcedShare,
-              lostKeep,
               fixedRules};
   std::unique_ptr<NeuralWorkerClient> client;
   const AssetStore store(assets);
