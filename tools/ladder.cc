@@ -2,18 +2,22 @@
 // JSON, so a change of the players can be judged by its results over many matches.
 //
 //   ladder --levels master,hard,hard --matches 1000 [--seed 1] [--jobs 4] [--assets assets]
+//          [--rules classic|strict|everything|gentle|edit:N|JSON]
 //
-// Match i uses seed (seed + i). A match the engine stops (an illegal bid, gift or card) counts as
-// an engine error and adds nothing to the seats. Master seats play through the background worker
-// over the model files under the assets directory, one worker per job, on the real clock; their
-// think time per card and how many searches got through all their worlds are reported too.
-// Jobs are separate processes, each playing every J-th match.
+// Match i uses seed (seed + i), every match the same rules (classic unless --rules gives a
+// preset, a random edit of the classic rules drawn from seed N, or an agreements JSON object).
+// Each seat's win share comes with its 95 % Wilson interval. A match the engine stops (an illegal
+// bid, gift or card) counts as an engine error and adds nothing to the seats. Master seats play
+// through the background worker over the model files under the assets directory, one worker per
+// job, on the real clock; their think time per card and how many searches got through all their
+// worlds are reported too. Jobs are separate processes, each playing every J-th match.
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <exception>
@@ -31,6 +35,7 @@
 #include "players/neural_player.h"
 #include "players/neural_worker.h"
 #include "testing/glib_task_runner.h"
+#include "tools/rule_space.h"
 
 namespace vellisar {
 namespace {
@@ -39,8 +44,11 @@ using nlohmann::ordered_json;
 
 constexpr const char* kUsage =
     "usage: ladder --levels L0,L1,L2 [--matches N] [--seed S] [--jobs J] [--assets DIR]\n"
+    "              [--rules R]\n"
     "  levels: easy, normal, hard or master, one per seat\n"
-    "  assets: the directory holding models/ (default: assets)\n";
+    "  assets: the directory holding models/ (default: assets)\n"
+    "  rules: classic, strict, everything, gentle, edit:N (a random edit of the classic rules\n"
+    "         drawn from seed N) or an agreements JSON object (default: classic)\n";
 
 constexpr int kMasterLevel = 3;
 constexpr const char* kLevelNames[] = {"easy", "normal", "hard", "master"};
@@ -159,8 +167,19 @@ void record(const MatchResult& result, Tally& tally) {
     tally.scoreSums[s] += result.finalScores[s];
 }
 
-void playOne(const std::array<int, 3>& levels, uint64_t seed, NeuralWorkerClient* client,
-             Tally& tally) {
+// The 95 % Wilson score interval of a share of wins.
+std::array<double, 2> wilsonInterval(int64_t wins, int64_t played) {
+  if (played == 0) return {0.0, 1.0};
+  constexpr double z = 1.959963984540054;
+  const double n = static_cast<double>(played);
+  const double p = static_cast<double>(wins) / n;
+  const double centre = (p + z * z / (2 * n)) / (1 + z * z / n);
+  const double half = z * std::sqrt(p * (1 - p) / n + z * z / (4 * n * n)) / (1 + z * z / n);
+  return {std::max(0.0, centre - half), std::min(1.0, centre + half)};
+}
+
+void playOne(const std::array<int, 3>& levels, uint64_t seed, const Agreements& rules,
+             NeuralWorkerClient* client, Tally& tally) {
   try {
     std::array<std::unique_ptr<SeatPlayer>, 3> seats;
     for (int s = 0; s < 3; ++s) {
@@ -175,12 +194,12 @@ void playOne(const std::array<int, 3>& levels, uint64_t seed, NeuralWorkerClient
     }
     const std::array<SeatPlayer*, 3> players{seats[0].get(), seats[1].get(), seats[2].get()};
     if (!client) {
-      record(testing::playWholeMatch(players, seed), tally);
+      record(testing::playWholeMatch(players, seed, rules), tally);
       return;
     }
     GlibScheduler clock;
     testing::DealYieldingPresenter presenter(clock);
-    MatchRunner runner(players, presenter, nullptr, std::nullopt, LcgRandom(seed), Agreements{});
+    MatchRunner runner(players, presenter, nullptr, std::nullopt, LcgRandom(seed), rules);
     record(testing::runTaskOnMainContext(runner.run(), std::chrono::hours(2)), tally);
   } catch (const std::exception& e) {
     tally.errors.push_back("seed " + std::to_string(seed) + ": " + e.what());
@@ -188,14 +207,15 @@ void playOne(const std::array<int, 3>& levels, uint64_t seed, NeuralWorkerClient
 }
 
 // Plays matches job, job + jobs, ... of the run.
-Tally playShare(const std::array<int, 3>& levels, uint64_t seed, uint64_t matches, uint64_t job,
-                uint64_t jobs, const std::string& assets) {
+Tally playShare(const std::array<int, 3>& levels, const Agreements& rules, uint64_t seed,
+                uint64_t matches, uint64_t job, uint64_t jobs, const std::string& assets) {
   Tally tally;
+  // The client keeps the scheduler it was started with, so the scheduler must outlive it.
+  GlibScheduler clock;
   std::unique_ptr<NeuralWorkerClient> client;
   const bool master = std::ranges::find(levels, kMasterLevel) != levels.end();
   if (master) {
     const AssetStore store(assets);
-    GlibScheduler clock;
     client = testing::runTaskOnMainContext(startNeuralWorker(
         clock, [&store](const std::string& path) { return loadModelAsset(store, path); },
         countingWorker));
@@ -205,7 +225,8 @@ Tally playShare(const std::array<int, 3>& levels, uint64_t seed, uint64_t matche
       return tally;
     }
   }
-  for (uint64_t i = job; i < matches; i += jobs) playOne(levels, seed + i, client.get(), tally);
+  for (uint64_t i = job; i < matches; i += jobs)
+    playOne(levels, seed + i, rules, client.get(), tally);
   if (client) {
     tally.workerStopped = client->stopped();
     client->dispose();
@@ -217,9 +238,10 @@ Tally playShare(const std::array<int, 3>& levels, uint64_t seed, uint64_t matche
 }
 
 // Runs the jobs as child processes and adds up what they report through pipes.
-std::optional<Tally> playInJobs(const std::array<int, 3>& levels, uint64_t seed, uint64_t matches,
-                                uint64_t jobs, const std::string& assets) {
-  if (jobs <= 1) return playShare(levels, seed, matches, 0, 1, assets);
+std::optional<Tally> playInJobs(const std::array<int, 3>& levels, const Agreements& rules,
+                                uint64_t seed, uint64_t matches, uint64_t jobs,
+                                const std::string& assets) {
+  if (jobs <= 1) return playShare(levels, rules, seed, matches, 0, 1, assets);
   std::vector<std::pair<pid_t, int>> children;
   for (uint64_t job = 0; job < jobs; ++job) {
     int fds[2];
@@ -228,7 +250,8 @@ std::optional<Tally> playInJobs(const std::array<int, 3>& levels, uint64_t seed,
     if (pid < 0) return std::nullopt;
     if (pid == 0) {
       close(fds[0]);
-      const std::string text = playShare(levels, seed, matches, job, jobs, assets).toJson().dump();
+      const std::string text =
+          playShare(levels, rules, seed, matches, job, jobs, assets).toJson().dump();
       std::size_t written = 0;
       while (written < text.size()) {
         const ssize_t n = write(fds[1], text.data() + written, text.size() - written);
@@ -268,6 +291,8 @@ int run(int argc, char** argv) {
   uint64_t seed = 1;
   uint64_t jobs = 1;
   std::string assets = "assets";
+  std::string rulesName = "classic";
+  Agreements rules;
   for (int i = 1; i < argc; ++i) {
     const std::string arg = argv[i];
     if (i + 1 >= argc) {
@@ -290,6 +315,14 @@ int run(int argc, char** argv) {
       (arg == "--matches" ? matches : arg == "--seed" ? seed : jobs) = *n;
     } else if (arg == "--assets") {
       assets = value;
+    } else if (arg == "--rules") {
+      const std::optional<Agreements> given = training::rulesFromArgument(value);
+      if (!given) {
+        std::cerr << "bad rules: " << value << "\n" << kUsage;
+        return 2;
+      }
+      rulesName = value;
+      rules = *given;
     } else {
       std::cerr << kUsage;
       return 2;
@@ -300,13 +333,22 @@ int run(int argc, char** argv) {
     return 2;
   }
 
-  const std::optional<Tally> result = playInJobs(*levels, seed, matches, jobs, assets);
+  const std::optional<Tally> result = playInJobs(*levels, rules, seed, matches, jobs, assets);
   if (!result) return 1;
   const Tally& tally = *result;
 
   ordered_json out;
   out["matches"] = matches;
   out["firstSeed"] = seed;
+  out["rulesName"] = rulesName;
+  out["rules"] = rules.toJsonText();
+  ordered_json changed = ordered_json::object();
+  const ordered_json classic = kClassicAgreements.toJson();
+  const ordered_json given = rules.toJson();
+  for (const auto& [key, value] : given.items()) {
+    if (classic.at(key) != value) changed[key] = value;
+  }
+  out["rulesChangedFromClassic"] = changed;
   ordered_json seats = ordered_json::array();
   const double played = static_cast<double>(std::max<int64_t>(tally.played, 1));
   for (int s = 0; s < 3; ++s) {
@@ -316,6 +358,7 @@ int run(int argc, char** argv) {
     seat["playStyle"] = s;
     seat["wins"] = tally.wins[s];
     seat["winShare"] = static_cast<double>(tally.wins[s]) / played;
+    seat["winShare95"] = wilsonInterval(tally.wins[s], tally.played);
     seat["averageFinalScore"] = static_cast<double>(tally.scoreSums[s]) / played;
     seats.push_back(seat);
   }

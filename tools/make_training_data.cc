@@ -1,21 +1,29 @@
-// Plays seeded headless deals between Hard heuristic seats and writes the training examples of
-// the Master level's three nets, encoded by the game's own encoders (tools/training_data.h has
-// the file layout; tools/README.md the way the files are used).
+// Plays seeded headless deals between computer seats (Hard heuristic seats, or Master seats over
+// the model files of a previous round) and writes the training examples of the Master level's
+// three nets, encoded by the game's own encoders (tools/training_data.h has the file layout;
+// tools/README.md the way the files are used).
 //
 //   make_training_data --out DIR [--deals N] [--first D] [--seed S] [--world-share X]
+//       [--rules R] [--players hard|master] [--assets DIR] [--forced-share X]
 //
-// Deal d, for d from D to D + N - 1, is fixed by S and d alone, so shards of one seed with
-// disjoint deal ranges can run side by side and add up to the same data as one long run. Each
-// deal is played seven times from the same cards: once with a normal auction, once with each seat
-// made declarer at the minimum bid (so weak hands are played out too, not only the hands that win
-// auctions), and once more with each seat as declarer discarding two random cards (kept hands the
-// planner would never keep, which the hand net is still asked about).
+// Deal d, for d from D to D + N - 1, is fixed by S and d alone (with Hard seats; Master seats
+// search on the real clock), so shards of one seed with disjoint deal ranges can run side by side
+// and add up to the same data as one long run. Each deal draws its rules (the rule space: classic,
+// a preset or a random edit of one; or the rules given) and its match position (scores, barrel,
+// golden deal), then is played up to seven times from the same cards: once with a normal auction,
+// and with the forced share each once with each seat made declarer at its lowest bid (so weak
+// hands are played out too, not only the hands that win auctions) and once more with each seat as
+// declarer discarding two random cards (kept hands the planner would never keep, which the hand
+// net is still asked about). Which forced play-outs run is drawn before the deal is played:
+// keeping or dropping examples by how the contract went would teach the nets wrong chances.
 #include <array>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -26,20 +34,28 @@
 #include "game/deal_controller.h"
 #include "game/lcg_random.h"
 #include "game/shuffle.h"
+#include "platform/asset_store.h"
 #include "players/feature_encoders.h"
 #include "players/heuristic_player.h"
 #include "players/model_bundle.h"
 #include "players/neural_player.h"
 #include "players/neural_search.h"
+#include "players/neural_worker.h"
+#include "testing/glib_task_runner.h"
 #include "testing/recording_presenter.h"
 #include "testing/task_runner.h"
+#include "tools/rule_space.h"
 #include "tools/training_data.h"
 
 namespace vellisar {
 namespace {
 
 constexpr const char* kUsage =
-    "usage: make_training_data --out DIR [--deals N] [--first D] [--seed S] [--world-share X]\n";
+    "usage: make_training_data --out DIR [--deals N] [--first D] [--seed S] [--world-share X]\n"
+    "    [--rules space|PRESET|edit:N|JSON] [--players hard|master] [--assets DIR]\n"
+    "    [--forced-share X]\n"
+    "  players: who plays the deals (master reads DIR/models, default assets)\n"
+    "  forced-share: the chance each forced play-out is played (default 0.4)\n";
 
 // Hand targets: the declarer's points / 300, made (0 or 1).
 constexpr std::uint32_t kHandTargets = 2;
@@ -61,6 +77,9 @@ struct Outputs {
   training::ExampleWriter play;
   training::ExampleWriter world;
   double worldShare = kDefaultWorldShare;
+  double forcedShare = 0.4;
+  std::optional<Agreements> fixedRules;  // none: the rule space
+  NeuralWorkerClient* master = nullptr;  // set: Master seats play the deals
 };
 
 // How one play-out of a deal is run.
@@ -103,12 +122,16 @@ RolloutState positionOf(const PlayContext& context, const std::array<std::vector
 
 // One seat of a play-out: a Hard heuristic player whose card decisions are recorded, with the
 // auction and the give-up question overridden when the plan forces a declarer.
+// With a Master seat behind it, the seat's decisions are the Master's; the play examples are still
+// labelled with the Hard heuristic's card.
 class RecordingSeat : public SeatPlayer {
  public:
-  RecordingSeat(int seat, HeuristicPlayer& inner, const RunPlan& plan, std::mt19937_64& random,
-                std::vector<PendingWorld>& worlds, Outputs& out, std::uint32_t group)
+  RecordingSeat(int seat, HeuristicPlayer& inner, SeatPlayer* master, const RunPlan& plan,
+                std::mt19937_64& random, std::vector<PendingWorld>& worlds, Outputs& out,
+                std::uint32_t group)
       : seat_(seat),
         inner_(inner),
+        master_(master),
         plan_(plan),
         random_(random),
         worlds_(worlds),
@@ -119,26 +142,50 @@ class RecordingSeat : public SeatPlayer {
   const std::vector<CardGift>& gifts() const { return gifts_; }
 
   Task<AuctionCall> bid(BidRequest request) override {
-    if (!plan_.forcedDeclarer) co_return inner_.chooseBid(request);
-    // The forced declarer opens at the minimum bid; everybody else passes.
-    const bool opens = *plan_.forcedDeclarer == seat_ && request.currentHigh == 0;
-    co_return opens ? AuctionCall::bid(request.rules.minBid) : AuctionCall::passCall();
+    if (!plan_.forcedDeclarer) {
+      if (!master_) co_return inner_.chooseBid(request);
+      const AuctionCall call = co_await master_->bid(std::move(request));
+      co_return call;
+    }
+    // The forced declarer opens at its lowest legal bid; everybody else passes.
+    if (*plan_.forcedDeclarer != seat_ || request.currentHigh != 0)
+      co_return AuctionCall::passCall();
+    const auto lowest =
+        AuctionRules(request.rules).minimumLegalBid(*request.hand, 0, request.onBarrel[seat_]);
+    co_return lowest ? AuctionCall::bid(*lowest) : AuctionCall::passCall();
   }
   Task<bool> distribute(DistributionRequest request) override {
     if (plan_.forcedDeclarer) co_return false;
+    if (master_) {
+      const bool givesUp = co_await master_->distribute(std::move(request));
+      co_return givesUp;
+    }
     const bool givesUp = inner_.widowPlan(request).giveUp;
     co_return givesUp;
   }
   Task<bool> hiddenGame(HiddenGameRequest request) override {
     if (plan_.forcedDeclarer) co_return false;
+    if (master_) {
+      const bool hidden = co_await master_->hiddenGame(std::move(request));
+      co_return hidden;
+    }
     co_return inner_.chooseHiddenGame(request);
   }
-  Task<bool> unhide(UnhideRequest request) override { co_return inner_.chooseUnhide(request); }
+  Task<bool> unhide(UnhideRequest request) override {
+    if (master_) {
+      const bool unhides = co_await master_->unhide(std::move(request));
+      co_return unhides;
+    }
+    co_return inner_.chooseUnhide(request);
+  }
   Task<std::vector<CardGift>> discard(DistributionRequest request) override {
     if (plan_.randomGifts) {
       std::vector<Card> cards = *request.hand;
       std::shuffle(cards.begin(), cards.end(), random_);
       gifts_ = {CardGift{cards[0], (seat_ + 1) % 3}, CardGift{cards[1], (seat_ + 2) % 3}};
+    } else if (master_) {
+      std::vector<CardGift> gifts = co_await master_->discard(std::move(request));
+      gifts_ = std::move(gifts);
     } else {
       gifts_ = inner_.chooseGifts(request);
     }
@@ -147,16 +194,26 @@ class RecordingSeat : public SeatPlayer {
   Task<std::optional<Points>> raise(RaiseRequest request) override {
     // After random gifts the planner's plan is for other cards.
     if (plan_.randomGifts) co_return std::nullopt;
+    if (master_) {
+      const std::optional<Points> raised = co_await master_->raise(std::move(request));
+      co_return raised;
+    }
     co_return inner_.chooseRaise(request);
   }
   Task<CardPlay> play(PlayContext context) override {
-    const CardPlay chosen = inner_.choosePlay(context);
-    record(context, chosen);
+    const CardPlay teacher = inner_.choosePlay(context);
+    if (!master_) {
+      record(context, teacher);
+      co_return teacher;
+    }
+    PlayContext asked = context;
+    const CardPlay chosen = co_await master_->play(std::move(asked));
+    record(context, teacher);
     co_return chosen;
   }
 
  private:
-  void record(const PlayContext& context, const CardPlay& chosen) {
+  void record(const PlayContext& context, const CardPlay& teacher) {
     std::uniform_real_distribution<double> share(0.0, 1.0);
     const auto& hands = controller_->hands();
     const int cardsLeft = static_cast<int>(hands[0].size() + hands[1].size() + hands[2].size());
@@ -173,7 +230,7 @@ class RecordingSeat : public SeatPlayer {
       std::optional<int> label;
       for (int code : codes) {
         legal |= std::uint64_t{1} << code;
-        if (code % 24 == chosen.card.code()) label = code;
+        if (code % 24 == teacher.card.code()) label = code;
       }
       if (!label) return;
       std::vector<float> features(kPlayFeatureCount);
@@ -186,6 +243,7 @@ class RecordingSeat : public SeatPlayer {
 
   int seat_;
   HeuristicPlayer& inner_;
+  SeatPlayer* master_;
   const RunPlan& plan_;
   std::mt19937_64& random_;
   std::vector<PendingWorld>& worlds_;
@@ -198,15 +256,19 @@ class RecordingSeat : public SeatPlayer {
 struct DealFrame {
   std::uint32_t group = 0;
   Agreements rules;
-  std::array<Points, 3> scores{};
+  training::DealPosition position;
 };
 
 // Labels one hand with the points its declarer took, for several contracts.
 void writeHandExamples(const DealFrame& frame, int declarer, const std::vector<Card>& cards,
                        bool beforeWidow, Points taken, std::mt19937_64& random, Outputs& out) {
   const Agreements& rules = frame.rules;
-  const Points ceiling = std::max(rules.minBid, contractCeiling(rules, cards));
-  const auto steps = static_cast<int>((ceiling - rules.minBid) / rules.bidIncrement);
+  // A seat on the barrel plays no contract below the barrel's minimum.
+  const Points lowest = frame.position.onBarrel[declarer]
+                            ? std::max(rules.minBid, rules.barrelMinimumContract())
+                            : rules.minBid;
+  const Points ceiling = std::max(lowest, contractCeiling(rules, cards));
+  const auto steps = static_cast<int>((ceiling - lowest) / rules.bidIncrement);
   std::uniform_int_distribution<int> step(0, steps);
   std::vector<float> features(kHandFeatureCount);
   auto write = [&](Points contract, Points high, bool hidden) {
@@ -215,10 +277,12 @@ void writeHandExamples(const DealFrame& frame, int declarer, const std::vector<C
     h.contract = contract;
     h.currentHigh = high;
     h.declarerSeat = declarer;
+    h.goldenDeal = frame.position.goldenDeal;
+    h.onBarrel = frame.position.onBarrel;
     h.hand = cards;
     h.hiddenGame = hidden;
     h.rules = rules;
-    h.runningScores = frame.scores;
+    h.runningScores = frame.position.scores;
     h.seat = declarer;
     FeatureWriter writer = FeatureWriter::cleared(features);
     HandEncoder::encode(writer, h);
@@ -227,13 +291,13 @@ void writeHandExamples(const DealFrame& frame, int declarer, const std::vector<C
     out.hand.write(frame.group, features, targets);
   };
   for (int k = 0; k < kContractsPerHand; ++k) {
-    const Points contract = rules.minBid + step(random) * rules.bidIncrement;
+    const Points contract = lowest + step(random) * rules.bidIncrement;
     // Before the widow the bidder is asked under whatever bid stands; after it, high = contract.
     Points high = contract;
     if (beforeWidow) {
       std::uniform_int_distribution<int> standing(-4, 8);
       const int s = standing(random);
-      high = s < 0 ? 0 : rules.minBid + s * rules.bidIncrement;
+      high = s < 0 ? 0 : lowest + s * rules.bidIncrement;
     }
     write(contract, high, false);
   }
@@ -243,8 +307,7 @@ void writeHandExamples(const DealFrame& frame, int declarer, const std::vector<C
   if (beforeWidow) {
     write(kHiddenGameContract, rules.minBid + under(random) * rules.bidIncrement, true);
   } else {
-    const Points c =
-        std::max(kHiddenGameContract, rules.minBid + step(random) * rules.bidIncrement);
+    const Points c = std::max(kHiddenGameContract, lowest + step(random) * rules.bidIncrement);
     write(c, c, true);
   }
 }
@@ -255,24 +318,39 @@ void playOut(const Deal& deal, const DealFrame& frame, int firstBidder, const Ru
   std::array<HeuristicPlayer, 3> inner{HeuristicPlayer(2, 0, LcgRandom(seatSeed(seed, 1))),
                                        HeuristicPlayer(2, 1, LcgRandom(seatSeed(seed, 2))),
                                        HeuristicPlayer(2, 2, LcgRandom(seatSeed(seed, 3)))};
+  // As the factory builds a Master seat: the generator from the seed's low 32 bits.
+  std::array<std::unique_ptr<MasterPlayer>, 3> masters;
+  if (out.master) {
+    for (int s = 0; s < 3; ++s)
+      masters[s] = std::make_unique<MasterPlayer>(
+          *out.master, LcgRandom(static_cast<std::uint32_t>(seatSeed(seed, s + 1))));
+  }
   std::vector<PendingWorld> worlds;
   std::array<RecordingSeat, 3> seats{
-      RecordingSeat(0, inner[0], plan, random, worlds, out, frame.group),
-      RecordingSeat(1, inner[1], plan, random, worlds, out, frame.group),
-      RecordingSeat(2, inner[2], plan, random, worlds, out, frame.group)};
+      RecordingSeat(0, inner[0], masters[0].get(), plan, random, worlds, out, frame.group),
+      RecordingSeat(1, inner[1], masters[1].get(), plan, random, worlds, out, frame.group),
+      RecordingSeat(2, inner[2], masters[2].get(), plan, random, worlds, out, frame.group)};
 
-  VirtualScheduler clock;
   testing::RecordingPresenter presenter;
   DealSetup setup;
   setup.seats = {&seats[0], &seats[1], &seats[2]};
   setup.deal = deal;
+  setup.distributionCounts = frame.position.distributionCounts;
   setup.firstBidder = plan.forcedDeclarer.value_or(firstBidder);
+  setup.goldenDeal = frame.position.goldenDeal;
   setup.presenter = &presenter;
+  setup.onBarrel = frame.position.onBarrel;
   setup.rules = frame.rules;
-  setup.runningScores = frame.scores;
+  setup.runningScores = frame.position.scores;
   DealController controller(setup);
   for (auto& s : seats) s.setController(&controller);
-  const DealOutcome outcome = testing::runTask(controller.run(), clock);
+  DealOutcome outcome;
+  if (out.master) {
+    outcome = testing::runTaskOnMainContext(controller.run(), std::chrono::minutes(10));
+  } else {
+    VirtualScheduler clock;
+    outcome = testing::runTask(controller.run(), clock);
+  }
   if (!outcome.points) return;  // redealt or given up: nothing was played
 
   const int declarer = outcome.declarerSeat;
@@ -314,6 +392,8 @@ void makeDeal(std::uint64_t seed, std::uint64_t d, Outputs& out) {
   LcgRandom deckRandom(dealSeed * 2654435761u);
   DealFrame frame;
   frame.group = static_cast<std::uint32_t>(d);
+  frame.rules = out.fixedRules ? *out.fixedRules : training::drawDealRules(random);
+  frame.position = training::drawDealPosition(frame.rules, random);
   std::vector<Card> deck = newDeck();
   Deal deal;
   for (int tries = 0; tries < 100; ++tries) {
@@ -321,16 +401,21 @@ void makeDeal(std::uint64_t seed, std::uint64_t d, Outputs& out) {
     deal = Deal::fromDeck(deck);
     if (isAcceptableDeal(deal, frame.rules)) break;
   }
-  // Match scores as they stand through a match, short of the barrel.
-  std::uniform_int_distribution<int> score(-20, 170);
-  for (auto& s : frame.scores) s = score(random) * 5;
   const int firstBidder = static_cast<int>(d % 3);
+  // Which forced play-outs run is drawn first, so the draw does not depend on how deals go.
+  std::array<bool, 6> forced{};
+  std::uniform_real_distribution<double> share(0.0, 1.0);
+  for (bool& f : forced) f = share(random) < out.forcedShare;
 
   playOut(deal, frame, firstBidder, RunPlan{}, dealSeed, random, out);
-  for (int s = 0; s < 3; ++s)
-    playOut(deal, frame, firstBidder, RunPlan{s, false}, dealSeed + 1 + s, random, out);
-  for (int s = 0; s < 3; ++s)
-    playOut(deal, frame, firstBidder, RunPlan{s, true}, dealSeed + 4 + s, random, out);
+  for (int s = 0; s < 3; ++s) {
+    if (forced[s])
+      playOut(deal, frame, firstBidder, RunPlan{s, false}, dealSeed + 1 + s, random, out);
+  }
+  for (int s = 0; s < 3; ++s) {
+    if (forced[3 + s])
+      playOut(deal, frame, firstBidder, RunPlan{s, true}, dealSeed + 4 + s, random, out);
+  }
 }
 
 std::optional<std::uint64_t> parseCount(const std::string& text) {
@@ -344,7 +429,10 @@ std::optional<std::uint64_t> parseCount(const std::string& text) {
 int run(int argc, char** argv) {
   std::string dir;
   std::uint64_t deals = 1000, first = 0, seed = 1;
-  double worldShare = kDefaultWorldShare;
+  double worldShare = kDefaultWorldShare, forcedShare = 0.4;
+  std::optional<Agreements> fixedRules;
+  bool master = false;
+  std::string assets = "assets";
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string arg = argv[i];
     const std::string value = argv[i + 1];
@@ -352,13 +440,38 @@ int run(int argc, char** argv) {
       dir = value;
       continue;
     }
-    if (arg == "--world-share") {
+    if (arg == "--assets") {
+      assets = value;
+      continue;
+    }
+    if (arg == "--players") {
+      if (value != "hard" && value != "master") {
+        std::cerr << "bad players: " << value << "\n" << kUsage;
+        return 2;
+      }
+      master = value == "master";
+      continue;
+    }
+    if (arg == "--rules") {
+      if (value == "space") {
+        fixedRules.reset();
+        continue;
+      }
+      fixedRules = training::rulesFromArgument(value);
+      if (!fixedRules) {
+        std::cerr << "bad rules: " << value << "\n" << kUsage;
+        return 2;
+      }
+      continue;
+    }
+    if (arg == "--world-share" || arg == "--forced-share") {
       char* end = nullptr;
-      worldShare = std::strtod(value.c_str(), &end);
-      if (end == value.c_str() || *end != '\0' || worldShare < 0 || worldShare > 1) {
+      const double x = std::strtod(value.c_str(), &end);
+      if (end == value.c_str() || *end != '\0' || !(x >= 0 && x <= 1)) {
         std::cerr << "bad share: " << value << "\n" << kUsage;
         return 2;
       }
+      (arg == "--world-share" ? worldShare : forcedShare) = x;
       continue;
     }
     const auto n = parseCount(value);
@@ -386,7 +499,22 @@ int run(int argc, char** argv) {
   Outputs out{training::ExampleWriter(dir + "/hand" + suffix, kHandFeatureCount, kHandTargets),
               training::ExampleWriter(dir + "/play" + suffix, kPlayFeatureCount, kPlayTargets),
               training::ExampleWriter(dir + "/world" + suffix, kWorldFeatureCount, kWorldTargets),
-              worldShare};
+              worldShare,
+              forcedShare,
+              fixedRules};
+  std::unique_ptr<NeuralWorkerClient> client;
+  const AssetStore store(assets);
+  GlibScheduler clock;
+  if (master) {
+    client = testing::runTaskOnMainContext(startNeuralWorker(
+        clock, [&store](const std::string& path) { return loadModelAsset(store, path); }));
+    if (!client) {
+      std::cerr << "the Master seats need models/play.bin and models/hand.bin under " << assets
+                << "\n";
+      return 1;
+    }
+    out.master = client.get();
+  }
   int failures = 0;
   for (std::uint64_t d = first; d < first + deals; ++d) {
     try {
@@ -395,6 +523,10 @@ int run(int argc, char** argv) {
       std::cerr << "deal " << d << ": " << e.what() << "\n";
       ++failures;
     }
+  }
+  if (client) {
+    client->dispose();
+    client->waitForWorkerExit(std::chrono::seconds(10));
   }
   std::cout << "deals " << deals << " hand " << out.hand.count() << " play " << out.play.count()
             << " world " << out.world.count() << " failed " << failures << "\n";

@@ -4,12 +4,17 @@
 //
 //   train_net --kind hand|play|world --data DIR [--data DIR...] --out FILE [--hidden 192,96]
 //             [--epochs 10] [--batch 512] [--lr 0.002] [--seed 1] [--threads 4] [--holdout 20]
+//             [--init MODEL]
 //
-// Reads every DIR/KIND-*.vtd of every DIR given. The examples of every deal whose number is a multiple of --holdout
-// are held out for validation; the epoch with the lowest validation loss is the one written.
-// Minibatch Adam with a cosine learning-rate decay; the gradient of each batch is shared out over
-// the threads. Losses: squared error on the values (points / 300), logistic loss on the made
-// flag, and for the play net the cross-entropy of a softmax over the legal move codes.
+// --init starts from the weights of a model file (its layer widths replace --hidden); with
+// --epochs 0 the model is only measured, on every example when --holdout is 1, and no file is
+// written.
+//
+// Reads every DIR/KIND-*.vtd of every DIR given. The examples of every deal whose number is a
+// multiple of --holdout are held out for validation; the epoch with the lowest validation loss is
+// the one written. Minibatch Adam with a cosine learning-rate decay; the gradient of each batch is
+// shared out over the threads. Losses: squared error on the values (points / 300), logistic loss on
+// the made flag, and for the play net the cross-entropy of a softmax over the legal move codes.
 #include <algorithm>
 #include <array>
 #include <barrier>
@@ -25,6 +30,7 @@
 #include <optional>
 #include <random>
 #include <sstream>
+#include <stdexcept>
 #include <string>
 #include <thread>
 #include <vector>
@@ -40,7 +46,8 @@ namespace {
 constexpr const char* kUsage =
     "usage: train_net --kind hand|play|world --data DIR [--data DIR...] --out FILE\n"
     "                 [--hidden W1,W2,...]\n"
-    "                 [--epochs N] [--batch N] [--lr X] [--seed N] [--threads N] [--holdout N]\n";
+    "                 [--epochs N] [--batch N] [--lr X] [--seed N] [--threads N] [--holdout N]\n"
+    "                 [--init MODEL]\n";
 
 enum class Kind { hand, play, world };
 
@@ -60,6 +67,7 @@ struct Options {
   std::uint32_t seed = 1;
   int threads = 4;
   std::uint32_t holdout = 20;
+  std::string init;
 };
 
 const char* kindName(Kind k) {
@@ -286,8 +294,8 @@ int relativeDeclarer(const training::ExampleSet& set, std::size_t e) {
   return -1;
 }
 
-void measure(Kind kind, const float* y, const training::ExampleSet& set, std::size_t e,
-             double loss, Metrics& m) {
+void measure(Kind kind, const float* y, const training::ExampleSet& set, std::size_t e, double loss,
+             Metrics& m) {
   const float* t = set.targetsOf(e);
   m.loss += loss;
   m.count += 1;
@@ -343,8 +351,8 @@ std::string report(Kind kind, const Metrics& m) {
     s << " top1 " << m.top1 / m.count << " (uniform " << m.uniformTop1 / m.count << ")";
     return s.str();
   }
-  s << " made: logloss " << m.logLoss / m.count << " accuracy " << m.correct / m.count
-    << " brier " << m.brier / m.count;
+  s << " made: logloss " << m.logLoss / m.count << " accuracy " << m.correct / m.count << " brier "
+    << m.brier / m.count;
   s.precision(2);
   s << " | points MAE " << m.valueError / m.valueCount;
   if (kind == Kind::world) s << " (non-declarer seats " << m.otherError / m.otherCount << ")";
@@ -442,8 +450,8 @@ double trainEpoch(const Options& options, Net& net, const training::ExampleSet& 
       for (std::size_t n = from + k; n < to; n += threads) {
         const std::size_t e = order[n];
         forward(net, set, e, w);
-        w.loss += outputLoss(options.kind, w.activations.back().data(), set, e,
-                             w.deltas.back().data());
+        w.loss +=
+            outputLoss(options.kind, w.activations.back().data(), set, e, w.deltas.back().data());
         backward(net, set, e, w);
       }
       sync.arrive_and_wait();
@@ -451,7 +459,8 @@ double trainEpoch(const Options& options, Net& net, const training::ExampleSet& 
       const long step = firstStep + static_cast<long>(b) + 1;
       const double progress = std::min(1.0, static_cast<double>(step) / totalSteps);
       const double warm = std::min(1.0, step / 200.0);
-      const double lr = options.lr * warm * (0.02 + 0.98 * 0.5 * (1 + std::cos(std::numbers::pi * progress)));
+      const double lr =
+          options.lr * warm * (0.02 + 0.98 * 0.5 * (1 + std::cos(std::numbers::pi * progress)));
       const double beta1 = 0.9, beta2 = 0.999;
       const double c1 = 1 - std::pow(beta1, static_cast<double>(step));
       const double c2 = 1 - std::pow(beta2, static_cast<double>(step));
@@ -480,6 +489,29 @@ double trainEpoch(const Options& options, Net& net, const training::ExampleSet& 
   double loss = 0;
   for (const Workspace& w : spaces) loss += w.loss;
   return loss / static_cast<double>(order.size());
+}
+
+// The trainer's form of a model file written by this program (input-major, relu hidden layers).
+Net netOfFile(const std::string& path, const training::ExampleSet& set, Kind kind) {
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                                        std::istreambuf_iterator<char>());
+  if (!in.eof() && !in) throw std::runtime_error("cannot read " + path);
+  const NeuralNet file = NeuralNet::fromBytes(bytes);
+  Net net;
+  for (std::size_t j = 0; j < file.layers().size(); ++j) {
+    const DenseLayer& d = file.layers()[j];
+    const bool last = j + 1 == file.layers().size();
+    if (!d.inputMajor() || d.residual() ||
+        d.activation() != (last ? Activation::linear : Activation::relu)) {
+      throw std::runtime_error(path + ": not a layout this trainer writes");
+    }
+    net.layers.push_back({d.inputs(), d.outputs(), d.weights(), d.biases(), !last});
+  }
+  if (net.layers.front().inputs != set.featureCount ||
+      net.layers.back().outputs != outputCount(kind))
+    throw std::runtime_error(path + ": does not fit the examples");
+  return net;
 }
 
 NeuralNet toNeuralNet(const Net& net) {
@@ -574,6 +606,8 @@ std::optional<Options> parse(int argc, char** argv) {
         o.threads = std::stoi(value);
       } else if (arg == "--holdout") {
         o.holdout = static_cast<std::uint32_t>(std::stoul(value));
+      } else if (arg == "--init") {
+        o.init = value;
       } else {
         return std::nullopt;
       }
@@ -581,8 +615,10 @@ std::optional<Options> parse(int argc, char** argv) {
       return std::nullopt;
     }
   }
-  if (argc % 2 == 0 || o.data.empty() || o.out.empty() || o.epochs < 1 || o.batch < 1 ||
-      o.threads < 1 || o.holdout < 2) {
+  const bool measureOnly = o.epochs == 0 && !o.init.empty();
+  if (argc % 2 == 0 || o.data.empty() || (o.out.empty() && !measureOnly) ||
+      (o.epochs < 1 && !measureOnly) || o.batch < 1 || o.threads < 1 || o.holdout < 1 ||
+      (o.holdout < 2 && !measureOnly)) {
     return std::nullopt;
   }
   return o;
@@ -602,7 +638,8 @@ int run(int argc, char** argv) {
     const std::size_t before = files.size();
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
       const std::string name = entry.path().filename().string();
-      if (name.starts_with(prefix) && name.ends_with(".vtd")) files.push_back(entry.path().string());
+      if (name.starts_with(prefix) && name.ends_with(".vtd"))
+        files.push_back(entry.path().string());
     }
     if (files.size() == before) {
       std::cerr << "no " << prefix << "*.vtd files in " << dir << "\n";
@@ -620,10 +657,18 @@ int run(int argc, char** argv) {
             << " validation)\n";
 
   std::mt19937 rng(options.seed);
-  Net net = initialNet(options, set, rng);
+  Net net = options.init.empty() ? initialNet(options, set, rng)
+                                 : netOfFile(options.init, set, options.kind);
   std::cout << "net " << set.featureCount;
   for (const Layer& l : net.layers) std::cout << " -> " << l.outputs;
   std::cout << ", " << net.parameterCount() << " parameters\n" << std::flush;
+
+  if (options.epochs == 0) {
+    const Metrics m = evaluate(options, net, set, validation);
+    std::cout << options.init << ": " << report(options.kind, m) << "\n";
+    if (options.kind != Kind::play) std::cout << calibration(m) << "\n";
+    return 0;
+  }
 
   Adam adam(net.parameterCount());
   const long stepsPerEpoch = static_cast<long>((train.size() + options.batch - 1) / options.batch);
@@ -637,7 +682,8 @@ int run(int argc, char** argv) {
         trainEpoch(options, net, set, train, adam, stepsPerEpoch * options.epochs);
     const Metrics m = evaluate(options, net, set, validation);
     std::cout << "epoch " << epoch << " training loss " << trainLoss << " | validation "
-              << report(options.kind, m) << "\n" << std::flush;
+              << report(options.kind, m) << "\n"
+              << std::flush;
     if (m.loss / m.count < bestLoss) {
       bestLoss = m.loss / m.count;
       best = net;
@@ -649,7 +695,8 @@ int run(int argc, char** argv) {
   const std::vector<std::uint8_t> bytes = writeModelFile(toNeuralNet(best));
   {
     std::ofstream out(options.out, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     if (!out) {
       std::cerr << "cannot write " << options.out << "\n";
       return 1;
