@@ -18,7 +18,7 @@ if [ "${VELLISAR_SKIP_SANITIZE:-0}" != 1 ]; then
     -DVELLISAR_SANITIZE=address,undefined -DVELLISAR_BUILD_BENCH=OFF
   cmake --build build-asan --target \
     base_tests game_tests players_tests l10n_tests platform_tests app_tests launcher_tests \
-    engine2d_tests table_tests online_tests launcher_plugin_tests toolkit_tests
+    engine2d_tests table_tests online_tests launcher_plugin_tests toolkit_tests rule_space_test
   # Under the sanitizers gcc does not turn coroutine hand-overs into tail calls, so a match
   # whose seats all answer at once nests deeply; give those runs a large stack.
   (
