@@ -459,7 +459,7 @@ TEST(NeuralWorkerMatchTest, ASeededMatchWithTwoMasterSeatsRunsToItsEnd) {
 
 // The model files the bundle ships, read from the source tree's assets.
 std::optional<Bytes> shippedAsset(const std::string& path) {
-  const auto file = std::filesystem::path(__FILE__).parent_path().parent_path() / path;
+  const auto file = std::filesystem::path(VELLISAR_SOURCE_DIR) / path;
   std::ifstream in(file, std::ios::binary);
   if (!in) return std::nullopt;
   return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());

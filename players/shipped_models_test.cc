@@ -23,8 +23,7 @@ namespace {
 using Bytes = std::vector<std::uint8_t>;
 
 Bytes shippedModel(const std::string& name) {
-  const auto path =
-      std::filesystem::path(__FILE__).parent_path().parent_path() / "assets" / "models" / name;
+  const auto path = std::filesystem::path(VELLISAR_SOURCE_DIR) / "assets" / "models" / name;
   std::ifstream in(path, std::ios::binary);
   EXPECT_TRUE(in) << "missing " << path;
   return Bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
