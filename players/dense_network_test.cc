@@ -105,6 +105,16 @@ TEST(DenseNetworkTest, ForwardMatchesTheStepByStepDefinitionBitForBit) {
           (inputMajor ? "input-major, input " : "output-major, input ") + std::to_string(n));
     }
   }
+  // Wide enough that the inputs are taken in several runs and every output block width is used.
+  NeuralNet wide = randomNet({700, 77, 3}, true, 9);
+  for (const std::uint32_t seed : {3u, 4u}) {
+    const std::vector<float> input = featureLikeInput(700, seed);
+    expectSameFloats(run(wide, input), referenceForward(wide, input),
+                     "wide input-major, seed " + std::to_string(seed));
+  }
+  std::vector<float> dense(700, 1.0f);
+  dense[699] = kNaN;
+  expectSameFloats(run(wide, dense), referenceForward(wide, dense), "wide, every input set");
 }
 
 TEST(DenseNetworkTest, LayoutsFollowTheirOwnArithmetic) {
