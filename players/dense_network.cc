@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cassert>
+#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -119,6 +120,25 @@ template <std::uint32_t lanes>
   }
 }
 
+// Values below 0 become 0; NaN and negative zero stay. Without branches: the signs of hidden
+// values are a coin toss to the branch predictor.
+template <std::uint32_t lanes>
+[[gnu::always_inline]] inline void clampBelowZeroWith(float* values, std::uint32_t count) {
+  using Floats = typename Vectors<lanes>::Floats;
+  typedef std::int32_t Ints __attribute__((vector_size(lanes * sizeof(float))));
+  std::uint32_t o = 0;
+  for (; o + lanes <= count; o += lanes) {
+    Floats v;
+    std::memcpy(&v, values + o, sizeof v);
+    const Ints negative = v < Floats{};
+    v = reinterpret_cast<Floats>(reinterpret_cast<Ints>(v) & ~negative);
+    std::memcpy(values + o, &v, sizeof v);
+  }
+  for (; o < count; ++o) {
+    if (values[o] < 0) values[o] = 0;
+  }
+}
+
 // On x86 the kernels are also built for the AVX2 and AVX-512 units and picked at load time. Not
 // under ThreadSanitizer: the picking runs before its runtime starts and crashes the program.
 #if defined(__GNUC__) && !defined(__clang__) && defined(__x86_64__) && !defined(__SANITIZE_THREAD__)
@@ -131,6 +151,9 @@ template <std::uint32_t lanes>
                                             std::uint32_t inputs, float* out,              \
                                             std::uint32_t outputs) {                       \
     addRowsWith<rowLanes>(weights, in, inputs, out, outputs);                              \
+  }                                                                                        \
+  __attribute__((target(isa))) void clampBelowZero(float* values, std::uint32_t count) {   \
+    clampBelowZeroWith<rowLanes * 2>(values, count);                                       \
   }
 VELLISAR_KERNELS("default", 2, 2)
 VELLISAR_KERNELS("avx2,fma", 4, 4)
@@ -144,6 +167,7 @@ void addRows(const float* weights, const float* in, std::uint32_t inputs, float*
              std::uint32_t outputs) {
   addRowsWith<2>(weights, in, inputs, out, outputs);
 }
+void clampBelowZero(float* values, std::uint32_t count) { clampBelowZeroWith<4>(values, count); }
 #endif
 
 }  // namespace
@@ -216,11 +240,7 @@ void DenseLayer::applyInputMajor(const float* in, float* out) const {
       out[o] = static_cast<float>(static_cast<double>(out[o]) + static_cast<double>(in[o]));
     }
   }
-  if (activation_ == Activation::relu) {
-    for (std::uint32_t o = 0; o < outputs_; ++o) {
-      if (out[o] < 0) out[o] = 0;
-    }
-  }
+  if (activation_ == Activation::relu) clampBelowZero(out, outputs_);
 }
 
 NeuralNet::NeuralNet(std::vector<DenseLayer> layers) : layers_(std::move(layers)) {
