@@ -193,15 +193,15 @@ void BM_DeliberateSearch(benchmark::State& state) {
 }
 BENCHMARK(BM_DeliberateSearch)->Arg(6)->Arg(5)->Arg(4)->Unit(benchmark::kMicrosecond);
 
-// Nets of the widths a shipped model may have, with seeded weights.
+// Nets of the shipped files' widths, with seeded weights.
 std::map<std::string, std::vector<std::uint8_t>> benchModels() {
   std::map<std::string, std::vector<std::uint8_t>> models;
   models[kPlayModelAsset] =
       writeModelFile(randomNet({kPlayFeatureCount, 256, 128, kPlayOutputCount}, true, 1));
   models[kHandModelAsset] =
-      writeModelFile(randomNet({kHandFeatureCount, 128, 64, kHandOutputCount}, true, 2));
+      writeModelFile(randomNet({kHandFeatureCount, 256, 128, kHandOutputCount}, true, 2));
   models[kWorldModelAsset] =
-      writeModelFile(randomNet({kWorldFeatureCount, 256, 128, kWorldOutputCount}, true, 3));
+      writeModelFile(randomNet({kWorldFeatureCount, 384, 128, kWorldOutputCount}, true, 3));
   return models;
 }
 
