@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cstdint>
 #include <cstring>
 #include <string>
 #include <utility>
@@ -51,91 +50,22 @@ template <std::uint32_t lanes>
   std::memcpy(sums, acc, sizeof acc);
 }
 
-// Adds, input by input in order, x x row to a block of `vectors` x lanes outputs that stays in
-// registers; each step is formed in double and rounded to single, as a row-by-row pass would.
-template <std::uint32_t lanes, std::uint32_t vectors>
-[[gnu::always_inline]] inline void addRowsToBlock(const float* weights, std::uint32_t outputs,
-                                                  const std::uint32_t* rows, const double* xs,
-                                                  std::uint32_t count, float* out) {
+// out[o] += row[o] x x for every output, each step in double and rounded back to single.
+template <std::uint32_t lanes>
+[[gnu::always_inline]] inline void addScaledRowWith(const float* row, double x, float* out,
+                                                    std::uint32_t outputs) {
   using Doubles = typename Vectors<lanes>::Doubles;
   using Floats = typename Vectors<lanes>::Floats;
-  Doubles acc[vectors];
-#pragma GCC unroll 16
-  for (std::uint32_t v = 0; v < vectors; ++v) {
-    loadWidened(acc[v], out + v * lanes, std::make_index_sequence<lanes>());
-  }
-  for (std::uint32_t k = 0; k < count; ++k) {
-    const float* row = weights + std::size_t{rows[k]} * outputs;
-    const double x = xs[k];
-#pragma GCC unroll 16
-    for (std::uint32_t v = 0; v < vectors; ++v) {
-      Doubles w;
-      loadWidened(w, row + v * lanes, std::make_index_sequence<lanes>());
-      acc[v] = __builtin_convertvector(__builtin_convertvector(acc[v] + w * x, Floats), Doubles);
-    }
-  }
-#pragma GCC unroll 16
-  for (std::uint32_t v = 0; v < vectors; ++v) {
-    const Floats rounded = __builtin_convertvector(acc[v], Floats);
-    std::memcpy(out + v * lanes, &rounded, sizeof rounded);
-  }
-}
-
-// out[o] += row[o] x x for the row of every input that is not 0 (NaN is not skipped), input by
-// input, each step in double and rounded back to single. The inputs that count are gathered
-// first without branches (hidden layers after relu are zero at random), then each block of
-// outputs takes all of their rows while it stays in registers.
-template <std::uint32_t lanes>
-[[gnu::always_inline]] inline void addRowsWith(const float* weights, const float* in,
-                                               std::uint32_t inputs, float* out,
-                                               std::uint32_t outputs) {
-  constexpr std::uint32_t kChunk = 256;
-  constexpr std::uint32_t kVectors = lanes >= 8 ? 4 : 8;  // within the vector registers
-  std::uint32_t rows[kChunk];
-  double xs[kChunk];
-  for (std::uint32_t first = 0; first < inputs; first += kChunk) {
-    const std::uint32_t end = std::min(inputs, first + kChunk);
-    std::uint32_t count = 0;
-    for (std::uint32_t i = first; i < end; ++i) {
-      rows[count] = i;
-      xs[count] = in[i];
-      count += in[i] != 0 ? 1 : 0;
-    }
-    if (count == 0) continue;
-    std::uint32_t o = 0;
-    for (; o + lanes * kVectors <= outputs; o += lanes * kVectors) {
-      addRowsToBlock<lanes, kVectors>(weights + o, outputs, rows, xs, count, out + o);
-    }
-    for (; o + lanes <= outputs; o += lanes) {
-      addRowsToBlock<lanes, 1>(weights + o, outputs, rows, xs, count, out + o);
-    }
-    for (; o < outputs; ++o) {
-      float sum = out[o];
-      for (std::uint32_t k = 0; k < count; ++k) {
-        const float w = weights[std::size_t{rows[k]} * outputs + o];
-        sum = static_cast<float>(static_cast<double>(sum) + static_cast<double>(w) * xs[k]);
-      }
-      out[o] = sum;
-    }
-  }
-}
-
-// Values below 0 become 0; NaN and negative zero stay. Without branches: the signs of hidden
-// values are a coin toss to the branch predictor.
-template <std::uint32_t lanes>
-[[gnu::always_inline]] inline void clampBelowZeroWith(float* values, std::uint32_t count) {
-  using Floats = typename Vectors<lanes>::Floats;
-  typedef std::int32_t Ints __attribute__((vector_size(lanes * sizeof(float))));
   std::uint32_t o = 0;
-  for (; o + lanes <= count; o += lanes) {
-    Floats v;
-    std::memcpy(&v, values + o, sizeof v);
-    const Ints negative = v < Floats{};
-    v = reinterpret_cast<Floats>(reinterpret_cast<Ints>(v) & ~negative);
-    std::memcpy(values + o, &v, sizeof v);
+  for (; o + lanes <= outputs; o += lanes) {
+    Doubles w, b;
+    loadWidened(w, row + o, std::make_index_sequence<lanes>());
+    loadWidened(b, out + o, std::make_index_sequence<lanes>());
+    const Floats rounded = __builtin_convertvector(b + w * x, Floats);
+    std::memcpy(out + o, &rounded, sizeof rounded);
   }
-  for (; o < count; ++o) {
-    if (values[o] < 0) values[o] = 0;
+  for (; o < outputs; ++o) {
+    out[o] = static_cast<float>(static_cast<double>(out[o]) + static_cast<double>(row[o]) * x);
   }
 }
 
@@ -147,15 +77,11 @@ template <std::uint32_t lanes>
                                                     std::uint32_t inputs, double* sums) {  \
     accumulateBlockWith<blockLanes>(blocked, in, inputs, sums);                            \
   }                                                                                        \
-  __attribute__((target(isa))) void addRows(const float* weights, const float* in,        \
-                                            std::uint32_t inputs, float* out,              \
-                                            std::uint32_t outputs) {                       \
-    addRowsWith<rowLanes>(weights, in, inputs, out, outputs);                              \
-  }                                                                                        \
-  __attribute__((target(isa))) void clampBelowZero(float* values, std::uint32_t count) {   \
-    clampBelowZeroWith<rowLanes * 2>(values, count);                                       \
+  __attribute__((target(isa))) void addScaledRow(const float* row, double x, float* out,   \
+                                                 std::uint32_t outputs) {                  \
+    addScaledRowWith<rowLanes>(row, x, out, outputs);                                      \
   }
-VELLISAR_KERNELS("default", 2, 2)
+VELLISAR_KERNELS("default", 2, 8)
 VELLISAR_KERNELS("avx2,fma", 4, 4)
 VELLISAR_KERNELS("avx512f,avx512vl,avx512dq,avx2,fma", 8, 8)
 #undef VELLISAR_KERNELS
@@ -163,11 +89,9 @@ VELLISAR_KERNELS("avx512f,avx512vl,avx512dq,avx2,fma", 8, 8)
 void accumulateBlock(const float* blocked, const float* in, std::uint32_t inputs, double* sums) {
   accumulateBlockWith<2>(blocked, in, inputs, sums);
 }
-void addRows(const float* weights, const float* in, std::uint32_t inputs, float* out,
-             std::uint32_t outputs) {
-  addRowsWith<2>(weights, in, inputs, out, outputs);
+void addScaledRow(const float* row, double x, float* out, std::uint32_t outputs) {
+  addScaledRowWith<8>(row, x, out, outputs);
 }
-void clampBelowZero(float* values, std::uint32_t count) { clampBelowZeroWith<4>(values, count); }
 #endif
 
 }  // namespace
@@ -233,14 +157,22 @@ void DenseLayer::applyOutputMajor(const float* in, float* out) const {
 void DenseLayer::applyInputMajor(const float* in, float* out) const {
   std::copy(biases_.begin(), biases_.end(), out);
   if (outputs_ == 0) return;
-  // Most features are flags and one-hot positions, so most rows are skipped.
-  addRows(weights_.data(), in, inputs_, out, outputs_);
+  for (std::uint32_t i = 0; i < inputs_; ++i) {
+    const float x = in[i];
+    // Most features are flags and one-hot positions, so most rows are skipped.
+    if (x == 0) continue;
+    addScaledRow(weights_.data() + std::size_t{i} * outputs_, x, out, outputs_);
+  }
   if (residual_) {
     for (std::uint32_t o = 0; o < outputs_; ++o) {
       out[o] = static_cast<float>(static_cast<double>(out[o]) + static_cast<double>(in[o]));
     }
   }
-  if (activation_ == Activation::relu) clampBelowZero(out, outputs_);
+  if (activation_ == Activation::relu) {
+    for (std::uint32_t o = 0; o < outputs_; ++o) {
+      if (out[o] < 0) out[o] = 0;
+    }
+  }
 }
 
 NeuralNet::NeuralNet(std::vector<DenseLayer> layers) : layers_(std::move(layers)) {
