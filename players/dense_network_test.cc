@@ -105,7 +105,7 @@ TEST(DenseNetworkTest, ForwardMatchesTheStepByStepDefinitionBitForBit) {
           (inputMajor ? "input-major, input " : "output-major, input ") + std::to_string(n));
     }
   }
-  // Wide enough that the inputs are taken in several runs and every output block width is used.
+  // A wide layer, its width no multiple of a vector width; a NaN in the last input still counts.
   NeuralNet wide = randomNet({700, 77, 3}, true, 9);
   for (const std::uint32_t seed : {3u, 4u}) {
     const std::vector<float> input = featureLikeInput(700, seed);
