@@ -4,7 +4,7 @@
 // tools/README.md the way the files are used).
 //
 //   make_training_data --out DIR [--deals N] [--first D] [--seed S] [--world-share X]
-//       [--rules R] [--players hard|master] [--assets DIR] [--forced-share X]
+//       [--rules R] [--players hard|master|mixed] [--assets DIR] [--forced-share X]
 //
 // Deal d, for d from D to D + N - 1, is fixed by S and d alone (with Hard seats; Master seats
 // search on the real clock), so shards of one seed with disjoint deal ranges can run side by side
@@ -52,9 +52,10 @@ namespace {
 
 constexpr const char* kUsage =
     "usage: make_training_data --out DIR [--deals N] [--first D] [--seed S] [--world-share X]\n"
-    "    [--rules space|PRESET|edit:N|JSON] [--players hard|master] [--assets DIR]\n"
+    "    [--rules space|PRESET|edit:N|JSON] [--players hard|master|mixed] [--assets DIR]\n"
     "    [--forced-share X]\n"
-    "  players: who plays the deals (master reads DIR/models, default assets)\n"
+    "  players: who plays the deals (master reads DIR/models, default assets; mixed seats Masters\n"
+    "    and Hard seats side by side)\n"
     "  forced-share: the chance each forced play-out is played (default 0.4)\n";
 
 // Hand targets: the declarer's points / 300, made (0 or 1).
@@ -80,12 +81,14 @@ struct Outputs {
   double forcedShare = 0.4;
   std::optional<Agreements> fixedRules;  // none: the rule space
   NeuralWorkerClient* master = nullptr;  // set: Master seats play the deals
+  bool mixed = false;                    // with master: some seats of each play-out stay Hard
 };
 
 // How one play-out of a deal is run.
 struct RunPlan {
   std::optional<int> forcedDeclarer;  // none: the seats bid as they like
   bool randomGifts = false;
+  std::array<bool, 3> masterSeats{true, true, true};  // with Outputs::master
 };
 
 // A world position waiting for the end of its deal to learn its values.
@@ -321,9 +324,11 @@ void playOut(const Deal& deal, const DealFrame& frame, int firstBidder, const Ru
   // As the factory builds a Master seat: the generator from the seed's low 32 bits.
   std::array<std::unique_ptr<MasterPlayer>, 3> masters;
   if (out.master) {
-    for (int s = 0; s < 3; ++s)
+    for (int s = 0; s < 3; ++s) {
+      if (!plan.masterSeats[s]) continue;
       masters[s] = std::make_unique<MasterPlayer>(
           *out.master, LcgRandom(static_cast<std::uint32_t>(seatSeed(seed, s + 1))));
+    }
   }
   std::vector<PendingWorld> worlds;
   std::array<RecordingSeat, 3> seats{
@@ -380,6 +385,8 @@ void playOut(const Deal& deal, const DealFrame& frame, int firstBidder, const Ru
       kept.push_back(c);
   }
   if (kept.size() != 8) return;
+  // The hand net judges hands for Master declarers only.
+  if (out.master && !plan.masterSeats[declarer]) return;
   // After random gifts the seven cards were not what the declarer went on to play.
   if (!plan.randomGifts)
     writeHandExamples(frame, declarer, deal.hands[declarer], true, taken[declarer], random, out);
@@ -406,15 +413,30 @@ void makeDeal(std::uint64_t seed, std::uint64_t d, Outputs& out) {
   std::array<bool, 6> forced{};
   std::uniform_real_distribution<double> share(0.0, 1.0);
   for (bool& f : forced) f = share(random) < out.forcedShare;
-
-  playOut(deal, frame, firstBidder, RunPlan{}, dealSeed, random, out);
+  // Mixed tables: the normal play-out seats Masters on one of the seven non-empty sets of seats;
+  // a forced declarer is always a Master, each defender one by even chance, so that the nets
+  // learn how a Master's contracts go against both kinds of defence.
+  std::array<RunPlan, 7> plans{};
   for (int s = 0; s < 3; ++s) {
-    if (forced[s])
-      playOut(deal, frame, firstBidder, RunPlan{s, false}, dealSeed + 1 + s, random, out);
+    plans[1 + s] = RunPlan{s, false};
+    plans[4 + s] = RunPlan{s, true};
+  }
+  if (out.mixed) {
+    const int mask = std::uniform_int_distribution<int>(1, 7)(random);
+    for (int s = 0; s < 3; ++s) plans[0].masterSeats[s] = (mask >> s & 1) != 0;
+    for (std::size_t k = 1; k < plans.size(); ++k) {
+      for (int s = 0; s < 3; ++s)
+        plans[k].masterSeats[s] = s == *plans[k].forcedDeclarer || share(random) < 0.5;
+    }
+  }
+
+  playOut(deal, frame, firstBidder, plans[0], dealSeed, random, out);
+  for (int s = 0; s < 3; ++s) {
+    if (forced[s]) playOut(deal, frame, firstBidder, plans[1 + s], dealSeed + 1 + s, random, out);
   }
   for (int s = 0; s < 3; ++s) {
     if (forced[3 + s])
-      playOut(deal, frame, firstBidder, RunPlan{s, true}, dealSeed + 4 + s, random, out);
+      playOut(deal, frame, firstBidder, plans[4 + s], dealSeed + 4 + s, random, out);
   }
 }
 
@@ -431,7 +453,7 @@ int run(int argc, char** argv) {
   std::uint64_t deals = 1000, first = 0, seed = 1;
   double worldShare = kDefaultWorldShare, forcedShare = 0.4;
   std::optional<Agreements> fixedRules;
-  bool master = false;
+  bool master = false, mixed = false;
   std::string assets = "assets";
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string arg = argv[i];
@@ -445,11 +467,12 @@ int run(int argc, char** argv) {
       continue;
     }
     if (arg == "--players") {
-      if (value != "hard" && value != "master") {
+      if (value != "hard" && value != "master" && value != "mixed") {
         std::cerr << "bad players: " << value << "\n" << kUsage;
         return 2;
       }
-      master = value == "master";
+      master = value != "hard";
+      mixed = value == "mixed";
       continue;
     }
     if (arg == "--rules") {
@@ -514,6 +537,7 @@ int run(int argc, char** argv) {
       return 1;
     }
     out.master = client.get();
+    out.mixed = mixed;
   }
   int failures = 0;
   for (std::uint64_t d = first; d < first + deals; ++d) {

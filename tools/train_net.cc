@@ -4,7 +4,7 @@
 //
 //   train_net --kind hand|play|world --data DIR [--data DIR...] --out FILE [--hidden 192,96]
 //             [--epochs 10] [--batch 512] [--lr 0.002] [--seed 1] [--threads 4] [--holdout 20]
-//             [--init MODEL]
+//             [--init MODEL] [--weight-decay 0]
 //
 // --init starts from the weights of a model file (its layer widths replace --hidden); with
 // --epochs 0 the model is only measured, on every example when --holdout is 1, and no file is
@@ -12,7 +12,8 @@
 //
 // Reads every DIR/KIND-*.vtd of every DIR given. The examples of every deal whose number is a
 // multiple of --holdout are held out for validation; the epoch with the lowest validation loss is
-// the one written. Minibatch Adam with a cosine learning-rate decay; the gradient of each batch is
+// the one written. Minibatch Adam (with decoupled weight decay on the weights, not the biases, when
+// --weight-decay is above 0) with a cosine learning-rate decay; the gradient of each batch is
 // shared out over the threads. Losses: squared error on the values (points / 300), logistic loss on
 // the made flag, and for the play net the cross-entropy of a softmax over the legal move codes.
 #include <algorithm>
@@ -47,7 +48,7 @@ constexpr const char* kUsage =
     "usage: train_net --kind hand|play|world --data DIR [--data DIR...] --out FILE\n"
     "                 [--hidden W1,W2,...]\n"
     "                 [--epochs N] [--batch N] [--lr X] [--seed N] [--threads N] [--holdout N]\n"
-    "                 [--init MODEL]\n";
+    "                 [--init MODEL] [--weight-decay X]\n";
 
 enum class Kind { hand, play, world };
 
@@ -68,6 +69,7 @@ struct Options {
   int threads = 4;
   std::uint32_t holdout = 20;
   std::string init;
+  double weightDecay = 0;
 };
 
 const char* kindName(Kind k) {
@@ -476,8 +478,11 @@ double trainEpoch(const Options& options, Net& net, const training::ExampleSet& 
         g *= scale;
         adam.m[p] = static_cast<float>(beta1 * adam.m[p] + (1 - beta1) * g);
         adam.v[p] = static_cast<float>(beta2 * adam.v[p] + (1 - beta2) * g * g);
-        const double update = lr * (adam.m[p] / c1) / (std::sqrt(adam.v[p] / c2) + 1e-8);
-        weights[block][p - start[block]] -= static_cast<float>(update);
+        float& x = weights[block][p - start[block]];
+        double update = lr * (adam.m[p] / c1) / (std::sqrt(adam.v[p] / c2) + 1e-8);
+        // Blocks alternate weights and biases; only weights decay.
+        if (block % 2 == 0) update += lr * options.weightDecay * x;
+        x -= static_cast<float>(update);
       }
       sync.arrive_and_wait();
     }
@@ -608,6 +613,8 @@ std::optional<Options> parse(int argc, char** argv) {
         o.holdout = static_cast<std::uint32_t>(std::stoul(value));
       } else if (arg == "--init") {
         o.init = value;
+      } else if (arg == "--weight-decay") {
+        o.weightDecay = std::stod(value);
       } else {
         return std::nullopt;
       }
@@ -617,7 +624,7 @@ std::optional<Options> parse(int argc, char** argv) {
   }
   const bool measureOnly = o.epochs == 0 && !o.init.empty();
   if (argc % 2 == 0 || o.data.empty() || (o.out.empty() && !measureOnly) ||
-      (o.epochs < 1 && !measureOnly) || o.batch < 1 || o.threads < 1 || o.holdout < 1 ||
+      (o.epochs < 1 && !measureOnly) || o.batch < 1 || o.threads < 1 || o.holdout < 1 || !(o.weightDecay >= 0) ||
       (o.holdout < 2 && !measureOnly)) {
     return std::nullopt;
   }
