@@ -4,11 +4,12 @@
 //
 //   train_net --kind hand|play|world --data DIR [--data DIR...] --out FILE [--hidden 192,96]
 //             [--epochs 10] [--batch 512] [--lr 0.002] [--seed 1] [--threads 4] [--holdout 20]
-//             [--init MODEL] [--weight-decay 0]
+//             [--init MODEL] [--weight-decay 0] [--calibrate-made on|off]
 //
 // --init starts from the weights of a model file (its layer widths replace --hidden); with
 // --epochs 0 the model is only measured, on every example when --holdout is 1, and no file is
-// written.
+// written. --calibrate-made on fits a scale and offset of the made chance's logit to the
+// validation examples after training and folds them into the last layer (hand and world nets).
 //
 // Reads every DIR/KIND-*.vtd of every DIR given. The examples of every deal whose number is a
 // multiple of --holdout are held out for validation; the epoch with the lowest validation loss is
@@ -48,7 +49,7 @@ constexpr const char* kUsage =
     "usage: train_net --kind hand|play|world --data DIR [--data DIR...] --out FILE\n"
     "                 [--hidden W1,W2,...]\n"
     "                 [--epochs N] [--batch N] [--lr X] [--seed N] [--threads N] [--holdout N]\n"
-    "                 [--init MODEL] [--weight-decay X]\n";
+    "                 [--init MODEL] [--weight-decay X] [--calibrate-made on|off]\n";
 
 enum class Kind { hand, play, world };
 
@@ -70,6 +71,7 @@ struct Options {
   std::uint32_t holdout = 20;
   std::string init;
   double weightDecay = 0;
+  bool calibrate = false;
 };
 
 const char* kindName(Kind k) {
@@ -496,6 +498,51 @@ double trainEpoch(const Options& options, Net& net, const training::ExampleSet& 
   return loss / static_cast<double>(order.size());
 }
 
+// Fits a scale and an offset of the made logit (hand output 1, world output 3) to the given
+// examples by Newton's method on the logistic loss, and folds them into the last layer, so that
+// the file stays an ordinary net. Returns the two numbers.
+std::pair<double, double> calibrateMade(const Options& options, Net& net,
+                                        const training::ExampleSet& set,
+                                        const std::vector<std::size_t>& examples) {
+  const std::uint32_t j = options.kind == Kind::hand ? 1 : 3;
+  std::vector<double> z, t;
+  {
+    Workspace w(net);
+    for (std::size_t e : examples) {
+      forward(net, set, e, w);
+      z.push_back(w.activations.back()[j]);
+      t.push_back(set.targetsOf(e)[j]);
+    }
+  }
+  double a = 1, b = 0;
+  for (int step = 0; step < 50; ++step) {
+    // Gradient and Hessian of the mean loss in (a, b).
+    double ga = 0, gb = 0, haa = 0, hab = 0, hbb = 0;
+    for (std::size_t k = 0; k < z.size(); ++k) {
+      const double p = logistic(a * z[k] + b);
+      const double r = p - t[k], c = p * (1 - p);
+      ga += r * z[k];
+      gb += r;
+      haa += c * z[k] * z[k];
+      hab += c * z[k];
+      hbb += c;
+    }
+    const double det = haa * hbb - hab * hab;
+    if (!(det > 0)) break;
+    const double da = (hbb * ga - hab * gb) / det, db = (haa * gb - hab * ga) / det;
+    a -= da;
+    b -= db;
+    if (std::abs(da) < 1e-9 && std::abs(db) < 1e-9) break;
+  }
+  Layer& last = net.layers.back();
+  for (std::uint32_t i = 0; i < last.inputs; ++i) {
+    float& weight = last.weights[std::size_t{i} * last.outputs + j];
+    weight = static_cast<float>(a * weight);
+  }
+  last.biases[j] = static_cast<float>(a * last.biases[j] + b);
+  return {a, b};
+}
+
 // The trainer's form of a model file written by this program (input-major, relu hidden layers).
 Net netOfFile(const std::string& path, const training::ExampleSet& set, Kind kind) {
   std::ifstream in(path, std::ios::binary);
@@ -615,6 +662,9 @@ std::optional<Options> parse(int argc, char** argv) {
         o.init = value;
       } else if (arg == "--weight-decay") {
         o.weightDecay = std::stod(value);
+      } else if (arg == "--calibrate-made") {
+        if (value != "on" && value != "off") return std::nullopt;
+        o.calibrate = value == "on";
       } else {
         return std::nullopt;
       }
@@ -625,7 +675,7 @@ std::optional<Options> parse(int argc, char** argv) {
   const bool measureOnly = o.epochs == 0 && !o.init.empty();
   if (argc % 2 == 0 || o.data.empty() || (o.out.empty() && !measureOnly) ||
       (o.epochs < 1 && !measureOnly) || o.batch < 1 || o.threads < 1 || o.holdout < 1 || !(o.weightDecay >= 0) ||
-      (o.holdout < 2 && !measureOnly)) {
+      (o.holdout < 2 && !measureOnly) || (o.calibrate && (o.kind == Kind::play || measureOnly))) {
     return std::nullopt;
   }
   return o;
@@ -699,6 +749,11 @@ int run(int argc, char** argv) {
     }
   }
 
+  if (options.calibrate) {
+    const auto [a, b] = calibrateMade(options, best, set, validation);
+    bestMetrics = evaluate(options, best, set, validation);
+    std::cout << "made logit x " << a << " + " << b << " (fitted on the validation examples)\n";
+  }
   const std::vector<std::uint8_t> bytes = writeModelFile(toNeuralNet(best));
   {
     std::ofstream out(options.out, std::ios::binary);
