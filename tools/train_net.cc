@@ -516,7 +516,7 @@ std::pair<double, double> calibrateMade(const Options& options, Net& net,
   }
   double a = 1, b = 0;
   for (int step = 0; step < 50; ++step) {
-    // Gradient and Hessian of the mean loss in (a, b).
+    // Gradient and Hessian of the summed loss in (a, b).
     double ga = 0, gb = 0, haa = 0, hab = 0, hbb = 0;
     for (std::size_t k = 0; k < z.size(); ++k) {
       const double p = logistic(a * z[k] + b);
