@@ -9,7 +9,9 @@
 // --init starts from the weights of a model file (its layer widths replace --hidden); with
 // --epochs 0 the model is only measured, on every example when --holdout is 1, and no file is
 // written. --calibrate-made on fits a scale and offset of the made chance's logit to the
-// validation examples after training and folds them into the last layer (hand and world nets).
+// validation examples after training and folds them into the last layer (hand and world nets);
+// with --epochs 0 and --init it only does that, so a net can be calibrated on fresh deals played
+// by its own files.
 //
 // Reads every DIR/KIND-*.vtd of every DIR given. The examples of every deal whose number is a
 // multiple of --holdout are held out for validation; the epoch with the lowest validation loss is
@@ -672,10 +674,12 @@ std::optional<Options> parse(int argc, char** argv) {
       return std::nullopt;
     }
   }
-  const bool measureOnly = o.epochs == 0 && !o.init.empty();
+  const bool fromInit = o.epochs == 0 && !o.init.empty();
+  const bool measureOnly = fromInit && !o.calibrate;
   if (argc % 2 == 0 || o.data.empty() || (o.out.empty() && !measureOnly) ||
-      (o.epochs < 1 && !measureOnly) || o.batch < 1 || o.threads < 1 || o.holdout < 1 || !(o.weightDecay >= 0) ||
-      (o.holdout < 2 && !measureOnly) || (o.calibrate && (o.kind == Kind::play || measureOnly))) {
+      (o.epochs < 1 && !fromInit) || o.batch < 1 || o.threads < 1 || o.holdout < 1 ||
+      !(o.weightDecay >= 0) || (o.holdout < 2 && !fromInit) ||
+      (o.calibrate && o.kind == Kind::play)) {
     return std::nullopt;
   }
   return o;
@@ -724,7 +728,7 @@ int run(int argc, char** argv) {
     const Metrics m = evaluate(options, net, set, validation);
     std::cout << options.init << ": " << report(options.kind, m) << "\n";
     if (options.kind != Kind::play) std::cout << calibration(m) << "\n";
-    return 0;
+    if (!options.calibrate) return 0;
   }
 
   Adam adam(net.parameterCount());
@@ -764,7 +768,8 @@ int run(int argc, char** argv) {
       return 1;
     }
   }
-  std::cout << "best epoch " << bestEpoch << ": " << report(options.kind, bestMetrics) << "\n";
+  std::cout << (options.epochs == 0 ? "calibrated" : "best epoch " + std::to_string(bestEpoch))
+            << ": " << report(options.kind, bestMetrics) << "\n";
   if (options.kind != Kind::play) std::cout << calibration(bestMetrics) << "\n";
   const double difference = checkWrittenFile(options, best, set, validation);
   std::cout << "wrote " << options.out << " (" << bytes.size()
