@@ -5,13 +5,15 @@
 //   train_net --kind hand|play|world --data DIR [--data DIR...] --out FILE [--hidden 192,96]
 //             [--epochs 10] [--batch 512] [--lr 0.002] [--seed 1] [--threads 4] [--holdout 20]
 //             [--init MODEL] [--weight-decay 0] [--calibrate-made on|off]
+//             [--calibrate-weights examples|tenths]
 //
 // --init starts from the weights of a model file (its layer widths replace --hidden); with
 // --epochs 0 the model is only measured, on every example when --holdout is 1, and no file is
 // written. --calibrate-made on fits a scale and offset of the made chance's logit to the
 // validation examples after training and folds them into the last layer (hand and world nets);
 // with --epochs 0 and --init it only does that, so a net can be calibrated on fresh deals played
-// by its own files.
+// by its own files. --calibrate-weights tenths makes every tenth of the uncalibrated chance weigh
+// alike in that fit, so that the few middling chances count as much as the many near 0 and 1.
 //
 // Reads every DIR/KIND-*.vtd of every DIR given. The examples of every deal whose number is a
 // multiple of --holdout are held out for validation; the epoch with the lowest validation loss is
@@ -51,7 +53,8 @@ constexpr const char* kUsage =
     "usage: train_net --kind hand|play|world --data DIR [--data DIR...] --out FILE\n"
     "                 [--hidden W1,W2,...]\n"
     "                 [--epochs N] [--batch N] [--lr X] [--seed N] [--threads N] [--holdout N]\n"
-    "                 [--init MODEL] [--weight-decay X] [--calibrate-made on|off]\n";
+    "                 [--init MODEL] [--weight-decay X] [--calibrate-made on|off]\n"
+    "                 [--calibrate-weights examples|tenths]\n";
 
 enum class Kind { hand, play, world };
 
@@ -74,6 +77,7 @@ struct Options {
   std::string init;
   double weightDecay = 0;
   bool calibrate = false;
+  bool calibrateByTenths = false;
 };
 
 const char* kindName(Kind k) {
@@ -516,13 +520,25 @@ std::pair<double, double> calibrateMade(const Options& options, Net& net,
       t.push_back(set.targetsOf(e)[j]);
     }
   }
+  std::vector<double> weight(z.size(), 1.0);
+  if (options.calibrateByTenths) {
+    const auto tenthOf = [](double logit) {
+      return std::min(9, static_cast<int>(logistic(logit) * 10));
+    };
+    std::array<std::size_t, 10> counts{};
+    for (double v : z) ++counts[tenthOf(v)];
+    for (std::size_t k = 0; k < z.size(); ++k) {
+      weight[k] =
+          static_cast<double>(z.size()) / (10.0 * static_cast<double>(counts[tenthOf(z[k])]));
+    }
+  }
   double a = 1, b = 0;
   for (int step = 0; step < 50; ++step) {
     // Gradient and Hessian of the summed loss in (a, b).
     double ga = 0, gb = 0, haa = 0, hab = 0, hbb = 0;
     for (std::size_t k = 0; k < z.size(); ++k) {
       const double p = logistic(a * z[k] + b);
-      const double r = p - t[k], c = p * (1 - p);
+      const double r = weight[k] * (p - t[k]), c = weight[k] * p * (1 - p);
       ga += r * z[k];
       gb += r;
       haa += c * z[k] * z[k];
@@ -667,6 +683,9 @@ std::optional<Options> parse(int argc, char** argv) {
       } else if (arg == "--calibrate-made") {
         if (value != "on" && value != "off") return std::nullopt;
         o.calibrate = value == "on";
+      } else if (arg == "--calibrate-weights") {
+        if (value != "examples" && value != "tenths") return std::nullopt;
+        o.calibrateByTenths = value == "tenths";
       } else {
         return std::nullopt;
       }
