@@ -522,8 +522,10 @@ std::pair<double, double> calibrateMade(const Options& options, Net& net,
   }
   std::vector<double> weight(z.size(), 1.0);
   if (options.calibrateByTenths) {
+    // A chance that is not a number counts in the lowest tenth rather than indexing anywhere.
     const auto tenthOf = [](double logit) {
-      return std::min(9, static_cast<int>(logistic(logit) * 10));
+      const double p = logistic(logit);
+      return p >= 0 ? std::min(9, static_cast<int>(p * 10)) : 0;
     };
     std::array<std::size_t, 10> counts{};
     for (double v : z) ++counts[tenthOf(v)];
