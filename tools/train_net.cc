@@ -106,6 +106,10 @@ std::uint32_t outputCount(Kind k) {
 
 double logistic(double x) { return 1.0 / (1.0 + std::exp(-x)); }
 
+// The tenth of predicted chance that the calibration report and the weighted fit share; a chance
+// that is not a number counts in the lowest tenth rather than indexing anywhere.
+int tenthOf(double p) { return p >= 0 ? std::min(9, static_cast<int>(p * 10)) : 0; }
+
 // log(1 + e^x) without overflow.
 double softplus(double x) { return x > 30 ? x : std::log1p(std::exp(x)); }
 
@@ -314,7 +318,7 @@ void measure(Kind kind, const float* y, const training::ExampleSet& set, std::si
     m.logLoss += softplus(y[j]) - target * y[j];
     m.correct += (p >= 0.5) == (target > 0.5);
     m.brier += (p - target) * (p - target);
-    const int bin = std::min(9, static_cast<int>(p * 10));
+    const int bin = tenthOf(p);
     m.binCount[bin] += 1;
     m.binPredicted[bin] += p;
     m.binMade[bin] += target;
@@ -522,16 +526,11 @@ std::pair<double, double> calibrateMade(const Options& options, Net& net,
   }
   std::vector<double> weight(z.size(), 1.0);
   if (options.calibrateByTenths) {
-    // A chance that is not a number counts in the lowest tenth rather than indexing anywhere.
-    const auto tenthOf = [](double logit) {
-      const double p = logistic(logit);
-      return p >= 0 ? std::min(9, static_cast<int>(p * 10)) : 0;
-    };
     std::array<std::size_t, 10> counts{};
-    for (double v : z) ++counts[tenthOf(v)];
+    for (double v : z) ++counts[tenthOf(logistic(v))];
     for (std::size_t k = 0; k < z.size(); ++k) {
-      weight[k] =
-          static_cast<double>(z.size()) / (10.0 * static_cast<double>(counts[tenthOf(z[k])]));
+      weight[k] = static_cast<double>(z.size()) /
+                  (10.0 * static_cast<double>(counts[tenthOf(logistic(z[k]))]));
     }
   }
   double a = 1, b = 0;
