@@ -526,11 +526,11 @@ std::pair<double, double> calibrateMade(const Options& options, Net& net,
   }
   std::vector<double> weight(z.size(), 1.0);
   if (options.calibrateByTenths) {
+    std::vector<int> tenth(z.size());
     std::array<std::size_t, 10> counts{};
-    for (double v : z) ++counts[tenthOf(logistic(v))];
+    for (std::size_t k = 0; k < z.size(); ++k) ++counts[tenth[k] = tenthOf(logistic(z[k]))];
     for (std::size_t k = 0; k < z.size(); ++k) {
-      weight[k] = static_cast<double>(z.size()) /
-                  (10.0 * static_cast<double>(counts[tenthOf(logistic(z[k]))]));
+      weight[k] = static_cast<double>(z.size()) / (10.0 * static_cast<double>(counts[tenth[k]]));
     }
   }
   double a = 1, b = 0;
