@@ -5,6 +5,7 @@
 //
 //   make_training_data --out DIR [--deals N] [--first D] [--seed S] [--world-share X]
 //       [--rules R] [--players hard|master|mixed] [--assets DIR] [--forced-share X]
+//       [--explore N]
 //
 // Deal d, for d from D to D + N - 1, is fixed by S and d alone (with Hard seats; Master seats
 // search on the real clock), so shards of one seed with disjoint deal ranges can run side by side
@@ -16,6 +17,9 @@
 // declarer discarding two random cards (kept hands the planner would never keep, which the hand
 // net is still asked about). Which forced play-outs run is drawn before the deal is played:
 // keeping or dropping examples by how the contract went would teach the nets wrong chances.
+// Exploration play-outs (--explore N, N of them a deal) have one seat play a random legal card
+// at a random point of the first 15 cards and teach the world net only the positions after it:
+// the search values every candidate card, so its leaves lie after cards good play never chooses.
 #include <array>
 #include <chrono>
 #include <cstdint>
@@ -53,10 +57,11 @@ namespace {
 constexpr const char* kUsage =
     "usage: make_training_data --out DIR [--deals N] [--first D] [--seed S] [--world-share X]\n"
     "    [--rules space|PRESET|edit:N|JSON] [--players hard|master|mixed] [--assets DIR]\n"
-    "    [--forced-share X]\n"
+    "    [--forced-share X] [--explore N]\n"
     "  players: who plays the deals (master reads DIR/models, default assets; mixed seats Masters\n"
     "    and Hard seats side by side)\n"
-    "  forced-share: the chance each forced play-out is played (default 0.4)\n";
+    "  forced-share: the chance each forced play-out is played (default 0.4)\n"
+    "  explore: play-outs a deal with one random card, taught to the world net only (default 0)\n";
 
 // Hand targets: the declarer's points / 300, made (0 or 1).
 constexpr std::uint32_t kHandTargets = 2;
@@ -72,6 +77,8 @@ constexpr double kDefaultWorldShare = 0.3;
 constexpr double kPlayShare = 0.2;
 // The search's leaves lie at most three moves below a root with ten or more cards left.
 constexpr int kFewestWorldCards = 7;
+// The last card an exploration may replace: the last one played from such a root.
+constexpr int kLastExploredCard = 14;
 
 struct Outputs {
   training::ExampleWriter hand;
@@ -80,6 +87,7 @@ struct Outputs {
   double worldShare = kDefaultWorldShare;
   double forcedShare = 0.4;
   std::optional<Agreements> fixedRules;  // none: the rule space
+  int explorations = 0;                  // exploration play-outs a deal
   NeuralWorkerClient* master = nullptr;  // set: Master seats play the deals
   bool mixed = false;                    // with master: some seats of each play-out stay Hard
 };
@@ -89,6 +97,7 @@ struct RunPlan {
   std::optional<int> forcedDeclarer;  // none: the seats bid as they like
   bool randomGifts = false;
   std::array<bool, 3> masterSeats{true, true, true};  // with Outputs::master
+  std::optional<int> exploredCard;  // set: the number of the card (from 0) played at random
 };
 
 // A world position waiting for the end of its deal to learn its values.
@@ -204,6 +213,19 @@ class RecordingSeat : public SeatPlayer {
     co_return inner_.chooseRaise(request);
   }
   Task<CardPlay> play(PlayContext context) override {
+    if (plan_.exploredCard) {
+      const int played = cardsPlayed();
+      if (played > *plan_.exploredCard) recordWorld(context);
+      if (played == *plan_.exploredCard) {
+        const std::vector<int> codes = legalMoveCodes(context);
+        const int code =
+            codes[std::uniform_int_distribution<std::size_t>(0, codes.size() - 1)(random_)];
+        if (const std::optional<CardPlay> random = decodeMoveCode(code, context)) co_return *random;
+      }
+      if (!master_) co_return inner_.choosePlay(context);
+      const CardPlay chosen = co_await master_->play(std::move(context));
+      co_return chosen;
+    }
     const CardPlay teacher = inner_.choosePlay(context);
     if (!master_) {
       record(context, teacher);
@@ -216,17 +238,25 @@ class RecordingSeat : public SeatPlayer {
   }
 
  private:
-  void record(const PlayContext& context, const CardPlay& teacher) {
-    std::uniform_real_distribution<double> share(0.0, 1.0);
+  int cardsPlayed() const {
     const auto& hands = controller_->hands();
-    const int cardsLeft = static_cast<int>(hands[0].size() + hands[1].size() + hands[2].size());
-    if (cardsLeft >= kFewestWorldCards && share(random_) < out_.worldShare) {
-      const RolloutState position = positionOf(context, hands);
+    return 24 - static_cast<int>(hands[0].size() + hands[1].size() + hands[2].size());
+  }
+
+  void recordWorld(const PlayContext& context) {
+    std::uniform_real_distribution<double> share(0.0, 1.0);
+    if (24 - cardsPlayed() >= kFewestWorldCards && share(random_) < out_.worldShare) {
+      const RolloutState position = positionOf(context, controller_->hands());
       PendingWorld pending{std::vector<float>(kWorldFeatureCount), seat_};
       FeatureWriter writer = FeatureWriter::cleared(pending.features);
       WorldEncoder::encode(writer, seat_, position);
       worlds_.push_back(std::move(pending));
     }
+  }
+
+  void record(const PlayContext& context, const CardPlay& teacher) {
+    recordWorld(context);
+    std::uniform_real_distribution<double> share(0.0, 1.0);
     if (share(random_) < kPlayShare) {
       const std::vector<int> codes = legalMoveCodes(context);
       std::uint64_t legal = 0;
@@ -375,6 +405,8 @@ void playOut(const Deal& deal, const DealFrame& frame, int firstBidder, const Ru
     targets[3] = made ? 1.0f : 0.0f;
     out.world.write(frame.group, w.features, targets);
   }
+  // A random card says nothing about how good the declarer's hand was.
+  if (plan.exploredCard) return;
 
   std::vector<Card> ten = deal.hands[declarer];
   ten.insert(ten.end(), deal.widow.begin(), deal.widow.end());
@@ -418,8 +450,9 @@ void makeDeal(std::uint64_t seed, std::uint64_t d, Outputs& out) {
   // learn how a Master's contracts go against both kinds of defence.
   std::array<RunPlan, 7> plans{};
   for (int s = 0; s < 3; ++s) {
-    plans[1 + s] = RunPlan{s, false};
-    plans[4 + s] = RunPlan{s, true};
+    plans[1 + s].forcedDeclarer = s;
+    plans[4 + s].forcedDeclarer = s;
+    plans[4 + s].randomGifts = true;
   }
   if (out.mixed) {
     const int mask = std::uniform_int_distribution<int>(1, 7)(random);
@@ -427,6 +460,16 @@ void makeDeal(std::uint64_t seed, std::uint64_t d, Outputs& out) {
     for (std::size_t k = 1; k < plans.size(); ++k) {
       for (int s = 0; s < 3; ++s)
         plans[k].masterSeats[s] = s == *plans[k].forcedDeclarer || share(random) < 0.5;
+    }
+  }
+
+  // Drawn only when asked for, so that runs without explorations keep their data.
+  std::vector<RunPlan> explorations(static_cast<std::size_t>(out.explorations));
+  for (RunPlan& plan : explorations) {
+    plan.exploredCard = std::uniform_int_distribution<int>(0, kLastExploredCard)(random);
+    if (out.mixed) {
+      const int mask = std::uniform_int_distribution<int>(1, 7)(random);
+      for (int s = 0; s < 3; ++s) plan.masterSeats[s] = (mask >> s & 1) != 0;
     }
   }
 
@@ -438,6 +481,8 @@ void makeDeal(std::uint64_t seed, std::uint64_t d, Outputs& out) {
     if (forced[3 + s])
       playOut(deal, frame, firstBidder, plans[4 + s], dealSeed + 4 + s, random, out);
   }
+  for (std::size_t k = 0; k < explorations.size(); ++k)
+    playOut(deal, frame, firstBidder, explorations[k], dealSeed + 7 + k, random, out);
 }
 
 std::optional<std::uint64_t> parseCount(const std::string& text) {
@@ -454,6 +499,7 @@ int run(int argc, char** argv) {
   double worldShare = kDefaultWorldShare, forcedShare = 0.4;
   std::optional<Agreements> fixedRules;
   bool master = false, mixed = false;
+  int explorations = 0;
   std::string assets = "assets";
   for (int i = 1; i + 1 < argc; i += 2) {
     const std::string arg = argv[i];
@@ -508,6 +554,8 @@ int run(int argc, char** argv) {
       first = *n;
     } else if (arg == "--seed") {
       seed = *n;
+    } else if (arg == "--explore" && *n <= 8) {
+      explorations = static_cast<int>(*n);
     } else {
       std::cerr << kUsage;
       return 2;
@@ -525,6 +573,7 @@ int run(int argc, char** argv) {
               worldShare,
               forcedShare,
               fixedRules};
+  out.explorations = explorations;
   std::unique_ptr<NeuralWorkerClient> client;
   const AssetStore store(assets);
   GlibScheduler clock;
