@@ -216,8 +216,9 @@ class RecordingSeat : public SeatPlayer {
     if (plan_.exploredCard) {
       const int played = cardsPlayed();
       if (played > *plan_.exploredCard) recordWorld(context);
-      if (played == *plan_.exploredCard) {
-        const std::vector<int> codes = legalMoveCodes(context);
+      const std::vector<int> codes =
+          played == *plan_.exploredCard ? legalMoveCodes(context) : std::vector<int>{};
+      if (!codes.empty()) {
         const int code =
             codes[std::uniform_int_distribution<std::size_t>(0, codes.size() - 1)(random_)];
         if (const std::optional<CardPlay> random = decodeMoveCode(code, context)) co_return *random;
