@@ -308,6 +308,34 @@ TEST_F(LogsGuiTest, ThirtyScoreLogRowsScrollInside320WhileHeaderBoltsAndOkStayIn
   EXPECT_TRUE(pumpUntil([&] { return closed; }));
 }
 
+// A page painted one colour, so that what the barrier lets through can be read.
+class ColourPage : public Gtk::DrawingArea {
+ protected:
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override {
+    cr->set_source_rgb(200 / 255.0, 120 / 255.0, 60 / 255.0);
+    cr->paint();
+    return true;
+  }
+};
+
+TEST_F(LogsGuiTest, TheScoreLogsBarrierLetsThePageShowThroughAt45Percent) {
+  mountPage([] { return std::make_shared<ColourPage>(); }, 600, 500);
+  settle(window());
+  EXPECT_NEAR_COLOR(Snapshot::ofScreen(window()).at(8, 8), (Rgb{200, 120, 60}), 2);
+  spawn([](Future<void> f) -> Task<void> {
+    co_await f;
+  }(showScoreLogDialog(*navigator_, {}, {"You", "Ann", "Bob"}, Agreements{})));
+  ASSERT_TRUE(pumpUntil([&] { return findByName(window(), "score-log-ok") != nullptr; }));
+  settle(window());
+  const Snapshot shot = Snapshot::ofScreen(window());
+  for (const auto& [x, y] : {std::pair{8, 8}, std::pair{590, 490}, std::pair{20, 250}})
+    EXPECT_NEAR_COLOR(shot.at(x, y), (Rgb{90, 54, 27}), 3) << x << ", " << y;
+  // Drawn again without the page beneath (only the dialog changes), the barrier stays as dark.
+  findByName(window(), "score-log-ok")->queue_draw();
+  settle(window());
+  EXPECT_NEAR_COLOR(Snapshot::ofScreen(window()).at(8, 8), (Rgb{90, 54, 27}), 3);
+}
+
 TEST_F(LogsGuiTest, ScoreLogTableEdgeCases) {
   mountPage([] { return std::make_shared<Gtk::Box>(); }, 500, 400);
   {

@@ -202,8 +202,8 @@ void DialogLayer::open(std::shared_ptr<Gtk::Widget> content, std::unique_ptr<Res
   Dialog* d = dialog.get();
   barrier.signal_draw().connect([d](const Cairo::RefPtr<Cairo::Context>& cr) {
     const Gdk::RGBA& c = d->options.barrierColor;
+    // Blended over the page, which shows through the barrier's own alpha.
     cr->set_source_rgba(c.get_red(), c.get_green(), c.get_blue(), c.get_alpha());
-    cr->set_operator(Cairo::OPERATOR_SOURCE);
     cr->paint();
     return false;
   }, false);  // before the default handler, which draws the dialog over the colour
