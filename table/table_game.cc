@@ -251,11 +251,15 @@ Task<void> TableGame::onSettingsChanged() {
   settingsAgain_ = true;
   if (settingsRunning_) co_return;
   settingsRunning_ = true;
+  // A pass that fails must not leave the table deaf to every later change.
+  struct RunningMark {
+    bool& running;
+    ~RunningMark() { running = false; }
+  } mark{settingsRunning_};
   while (settingsAgain_ && !disposed_) {
     settingsAgain_ = false;
     co_await settingsPass();
   }
-  settingsRunning_ = false;
 }
 
 Task<void> TableGame::settingsPass() {
@@ -270,12 +274,19 @@ Task<void> TableGame::settingsPass() {
   if (settings_.classicLandscape() != classicLandscapeSeen_) {
     classicLandscapeSeen_ = settings_.classicLandscape();
     view_->applyLayoutSetting();
+    addFrameTick();
   }
   if (settings_.largeCardIndex() != largeCardIndexSeen_) {
     largeCardIndexSeen_ = settings_.largeCardIndex();
     view_->refreshAllFaces();
   }
-  const bool rebuilt = co_await art_.refreshFaces();
+  bool rebuilt = false;
+  try {
+    rebuilt = co_await art_.refreshFaces();
+  } catch (const std::exception& e) {
+    // The store keeps the previous faces: the cards stay as they are.
+    debugLog(std::string("Card faces not rebuilt: ") + e.what());
+  }
   if (rebuilt && !disposed_ && view_) view_->replaceFacePictures(art_.faces());
 }
 

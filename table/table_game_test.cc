@@ -1,7 +1,10 @@
 #include "table/table_game.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -448,6 +451,50 @@ TEST_F(TableGameMatchTest, LanguageChangesRunOneAfterAnother) {
   EXPECT_EQ(AppStrings::current().bidPassed(), "Pass");
   EXPECT_EQ(art.faces()->locale, englishLocale());
   host_.detach();
+}
+
+// A change of the layout setting asks the prompt layer to place itself again. The Russian
+// faces cannot be built: the English ones stay on the cards, and the table still takes the
+// later change of language instead of ignoring every change for good.
+TEST_F(TableGameMatchTest, AFailedFaceSetLeavesTheOldFacesAndLaterChangesStillApply) {
+  namespace fs = std::filesystem;
+  const fs::path dir =
+      fs::temp_directory_path() / ("table_game_faces_" + std::to_string(::getpid()));
+  fs::remove_all(dir);
+  fs::copy(VELLISAR_ASSETS_DIR, dir, fs::copy_options::recursive);
+  // Only the Russian faces read the top folder's queen.
+  std::ofstream(dir / "12h.svg", std::ios::binary)
+      << R"(<svg xmlns="http://www.w3.org/2000/svg"><path d="M1.2.3,4Z"/></svg>)";
+  settings_.setLanguage(AppLanguage::english);
+  CardArtSources sources;
+  sources.assets = std::make_shared<AssetCache>(AssetStore(dir));
+  sources.scheduler = &host_.scheduler();
+  sources.locale = [this] { return currentAppLocale(settings_); };
+  CardArtStore art(std::move(sources));
+  game_ = &host_.mount<TableGame>(settings_, host_.scheduler(), art, TableMatchSetup{.seed = 3},
+                                  std::array<std::string, 3>{"You", "Anna", "Boris"}, log_);
+  for (int i = 0; i < 2000 && !game_->view(); ++i) step();
+  ASSERT_NE(game_->view(), nullptr);
+  const auto english = art.faces();
+  for (int i = 0; i < 200; ++i) step();
+
+  // The layout setting is applied and the prompt layer asked to place itself again.
+  const int tick = game_->layoutTick().value();
+  settings_.setClassicLandscape(!settings_.classicLandscape());
+  for (int i = 0; i < 20; ++i) step();
+  EXPECT_GT(game_->layoutTick().value(), tick);
+
+  settings_.setLanguage(AppLanguage::russian);
+  for (int i = 0; i < 600; ++i) step();
+  EXPECT_EQ(art.faces(), english);
+  EXPECT_NE(AppStrings::current().bidPassed(), "Pass");
+
+  settings_.setLanguage(AppLanguage::english);
+  for (int i = 0; i < 600; ++i) step();
+  EXPECT_EQ(AppStrings::current().bidPassed(), "Pass");
+  EXPECT_EQ(art.faces(), english);
+  host_.detach();
+  fs::remove_all(dir);
 }
 
 }  // namespace
