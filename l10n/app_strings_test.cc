@@ -137,9 +137,9 @@ TEST_F(AppStringsTest, CataloguesHoldTheSameIdsWithTheSameKindAndArity) {
   const auto& ru = RussianCatalogue::messages();
   EXPECT_EQ(en.localeName(), "en");
   EXPECT_EQ(ru.localeName(), "ru_RU");
-  EXPECT_EQ(en.entries().size(), 292u);
-  EXPECT_EQ(kMessageIdCount, 292);
-  EXPECT_EQ(kMessageIdsWithArguments, 68);
+  EXPECT_EQ(en.entries().size(), 296u);
+  EXPECT_EQ(kMessageIdCount, 296);
+  EXPECT_EQ(kMessageIdsWithArguments, 71);
   std::set<std::string> enIds, ruIds;
   for (const auto& [id, entry] : en.entries()) enIds.insert(id);
   for (const auto& [id, entry] : ru.entries()) ruIds.insert(id);
@@ -152,7 +152,7 @@ TEST_F(AppStringsTest, CataloguesHoldTheSameIdsWithTheSameKindAndArity) {
     EXPECT_EQ(entry.arity(), other->arity()) << id;
     functions += entry.isFunction();
   }
-  EXPECT_EQ(functions, 68);
+  EXPECT_EQ(functions, 71);
 }
 
 TEST_F(AppStringsTest, TextFunctionsUseEachArgumentOnce) {

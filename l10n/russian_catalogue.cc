@@ -189,6 +189,7 @@ constexpr RussianText kRussianTexts[] = {
     {"logGaveUp", 2, "{0}: роспись, контракт {1}"},
     // The receiver comes before the card here.
     {"logGift", 3, "{0} → {2}: {1}"},
+    {"logGiftToYou", 2, "{0} → Вы: {1}"},
     {"logGiftUnseen", 2, "{0} → {1}: карта"},
     {"logGoldenDeal", 0, "Золотая раздача: все очки удваиваются"},
     {"logHiddenGame", 2, "{0}: тёмная, {1}"},
@@ -206,6 +207,9 @@ constexpr RussianText kRussianTexts[] = {
     {"logTrick", 2, "{0}: взятка (+{1})"},
     {"logUnhide", 2, "{0}: отказ от тёмной, контракт {1}"},
     {"logWinner", 1, "Победитель: {0}"},
+    {"logYouClaim", 1, "Вы забираете все оставшиеся взятки: {0}"},
+    {"logYouContract", 1, "Вы: контракт {0}"},
+    {"logYouFirstBidder", 0, "Торги начинает: Вы"},
     {"logYourCards", 1, "Ваши карты: {0}"},
 
     {"menuHelp", 0, "Правила"},

@@ -128,6 +128,9 @@ GameLogEntry logYourCards(std::vector<Card> cards) {
 GameLogEntry logFirstBidder(std::string name) {
   return entry([name = std::move(name)](const AppStrings& s) { return s.logFirstBidder(name); });
 }
+GameLogEntry logYouFirstBidder() {
+  return entry([](const AppStrings& s) { return s.logYouFirstBidder(); });
+}
 GameLogEntry logGoldenDeal() {
   return entry([](const AppStrings& s) { return s.logGoldenDeal(); });
 }
@@ -178,6 +181,11 @@ GameLogEntry logGift(std::string giver, Card card, std::string receiver) {
         return s.logGift(giver, logCardLabel(s, card), receiver);
       });
 }
+GameLogEntry logGiftToYou(std::string giver, Card card) {
+  return entry([giver = std::move(giver), card](const AppStrings& s) {
+    return s.logGiftToYou(giver, logCardLabel(s, card));
+  });
+}
 GameLogEntry logGiftUnseen(std::string giver, std::string receiver) {
   return entry([giver = std::move(giver), receiver = std::move(receiver)](const AppStrings& s) {
     return s.logGiftUnseen(giver, receiver);
@@ -192,6 +200,9 @@ GameLogEntry logContract(std::string name, int64_t contract) {
   return entry([name = std::move(name), contract](const AppStrings& s) {
     return s.logContract(name, asInt(contract));
   });
+}
+GameLogEntry logYouContract(int64_t contract) {
+  return entry([contract](const AppStrings& s) { return s.logYouContract(asInt(contract)); });
 }
 GameLogEntry logMarriage(std::string name, Suit suit, int64_t points) {
   return entry([name = std::move(name), suit, points](const AppStrings& s) {
@@ -214,6 +225,11 @@ GameLogEntry logTrick(std::string name, int64_t points) {
 GameLogEntry logClaim(std::string name, std::vector<Card> cards) {
   return entry([name = std::move(name), cards = std::move(cards)](const AppStrings& s) {
     return s.logClaim(name, logCardList(s, cards));
+  });
+}
+GameLogEntry logYouClaim(std::vector<Card> cards) {
+  return entry([cards = std::move(cards)](const AppStrings& s) {
+    return s.logYouClaim(logCardList(s, cards));
   });
 }
 GameLogEntry logMade(std::string name, int64_t contract) {

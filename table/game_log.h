@@ -71,9 +71,12 @@ std::string logDeltaText(int64_t delta);
 // The note of a round's score event in `strings`; empty for none.
 std::string roundNoteText(const AppStrings& strings, ScoreEvent event);
 
-// One builder per kind of entry; names are the seats' names at the time of the event.
+// One builder per kind of entry; names are the seats' names at the time of the event. Where a
+// line speaks of a seat in a form that an English "You" cannot take ("bids first", "is playing",
+// "to You"), seat 0 has a builder of its own without a name.
 GameLogEntry logYourCards(std::vector<Card> cards);
 GameLogEntry logFirstBidder(std::string name);
+GameLogEntry logYouFirstBidder();
 GameLogEntry logGoldenDeal();
 GameLogEntry logBid(std::string name, int64_t bid);
 GameLogEntry logPass(std::string name);
@@ -86,14 +89,17 @@ GameLogEntry logAuctionReopened();
 GameLogEntry logRedeal(std::string name);
 GameLogEntry logGaveUp(std::string name, int64_t contract);
 GameLogEntry logGift(std::string giver, Card card, std::string receiver);
+GameLogEntry logGiftToYou(std::string giver, Card card);
 GameLogEntry logGiftUnseen(std::string giver, std::string receiver);
 GameLogEntry logRaise(std::string name, int64_t before, int64_t after);
 GameLogEntry logContract(std::string name, int64_t contract);
+GameLogEntry logYouContract(int64_t contract);
 GameLogEntry logMarriage(std::string name, Suit suit, int64_t points);
 GameLogEntry logFourAces(std::string name);
 GameLogEntry logPlayed(std::string name, Card card);
 GameLogEntry logTrick(std::string name, int64_t points);
 GameLogEntry logClaim(std::string name, std::vector<Card> cards);
+GameLogEntry logYouClaim(std::vector<Card> cards);
 GameLogEntry logMade(std::string name, int64_t contract);
 GameLogEntry logFailed(std::string name, int64_t contract);
 GameLogEntry logScore(std::string name, int64_t delta, int64_t total);

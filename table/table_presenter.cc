@@ -72,7 +72,7 @@ Task<void> TablePresenter::dealStarted(const Deal& deal, int firstBidder) {
   scoresAtDealStart_ = runningScores_;
   log_.appendDeal(deal.hands, deal.widow);
   addLogEntry(logYourCards(deal.hands[0]));
-  addLogEntry(logFirstBidder(seatName(firstBidder)));
+  addLogEntry(firstBidder == 0 ? logYouFirstBidder() : logFirstBidder(seatName(firstBidder)));
   co_await view_.dealCards(deal.hands, deal.widow);
   stage_.playSound(TableSound::shuffle);
   refreshPanels();
@@ -182,6 +182,8 @@ Task<void> TablePresenter::gaveUp(int declarer, Points contract) {
 Task<void> TablePresenter::cardGiven(int declarer, int receiver, Card card, bool shown) {
   if (!shown && declarer != 0 && receiver != 0) {
     addLogEntry(logGiftUnseen(seatName(declarer), seatName(receiver)));
+  } else if (receiver == 0) {
+    addLogEntry(logGiftToYou(seatName(declarer), card));
   } else {
     addLogEntry(logGift(seatName(declarer), card, seatName(receiver)));
   }
@@ -201,7 +203,7 @@ Task<void> TablePresenter::contractRaised(int declarer, Points oldContract, Poin
 Task<void> TablePresenter::announceContract(int tricksPlayed) {
   if (tricksPlayed != 0 || !declarer_) co_return;
   const int d = *declarer_;
-  addLogEntry(logContract(seatName(d), contract_));
+  addLogEntry(d == 0 ? logYouContract(contract_) : logContract(seatName(d), contract_));
   view_.setBanner(playingBanner(d, stage_.seatNames(), contract_));
   co_await holdOrConfirm(d == 0, true);
   view_.setBanner(std::nullopt);
@@ -258,7 +260,7 @@ Task<void> TablePresenter::trickTaken(int winner, Points trickPoints) {
 
 Task<void> TablePresenter::remainingTricksClaimed(int claimer, std::vector<Card> hand) {
   const std::string name = seatName(claimer);
-  addLogEntry(logClaim(name, hand));
+  addLogEntry(claimer == 0 ? logYouClaim(hand) : logClaim(name, hand));
   if (!fastForward_ && claimer != 0) {
     auto prompt = std::make_shared<ClaimShownPrompt>(name, hand);
     co_await stage_.prompts().showPrompt(prompt);

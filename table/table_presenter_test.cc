@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -57,6 +58,7 @@ class RecordingStage : public TableStage {
     co_await prompts_.showPrompt(prompt);
   }
   std::span<const std::string> seatNames() const override { return names_; }
+  void setSeatNames(std::array<std::string, 3> names) { names_ = std::move(names); }
   void playSound(TableSound sound) override {
     events.push_back(sound == TableSound::shuffle ? "shuffle sound" : "sound");
   }
@@ -285,6 +287,68 @@ TEST_F(TablePresenterTest, RoundLogAndSummary) {
   EXPECT_EQ(log().back(), "score: Boris won the game");
 }
 
+// Every line that can speak of the local seat, written for seat 0 in each language: the English
+// present-tense lines and the gift to the player have forms of their own.
+TEST_F(TablePresenterTest, TheLocalSeatsLinesInBothLanguages) {
+  Deal deal;
+  deal.hands = {cards("AH KH QH JH 10H 9H AS"), cards("KS QS JS 10S 9S AC KC"),
+                cards("QC JC 10C 9C AD KD QD")};
+  deal.widow = cards("JD 10D 9D");
+  struct Case {
+    std::function<Task<void>(TablePresenter&)> step;
+    const char* english;
+    const char* russian;
+  };
+  const Case cases[] = {
+      {[&](TablePresenter& p) { return p.dealStarted(deal, 0); }, "You bid first",
+       "Торги начинает: Вы"},
+      {[](TablePresenter& p) { return p.bidMade(0, AuctionCall::bid(100)); }, "You bid 100",
+       "Вы: 100"},
+      {[](TablePresenter& p) { return p.bidMade(0, AuctionCall::passCall()); }, "You passed",
+       "Вы: пас"},
+      {[](TablePresenter& p) { return p.auctionWon(0, 110); }, "You won the auction at 110",
+       "Вы: прикуп за 110"},
+      {[](TablePresenter& p) { return p.darkGameChosen(0, 110); }, "You chose to play dark at 110",
+       "Вы: тёмная, 110"},
+      {[](TablePresenter& p) { return p.backedOutOfDark(0, 110, false); },
+       "You backed out of the dark game; the contract is 110", "Вы: отказ от тёмной, контракт 110"},
+      {[](TablePresenter& p) { return p.cardGiven(0, 1, card("JD"), true); },
+       "You gave J\u2666 to Anna", "Вы → Анна: В\u2666"},
+      {[](TablePresenter& p) { return p.cardGiven(2, 0, card("10D"), false); },
+       "Boris gave 10\u2666 to you", "Борис → Вы: 10\u2666"},
+      {[](TablePresenter& p) { return p.contractRaised(0, 110, 120); },
+       "You raised the contract from 110 to 120", "Вы: контракт повышен с 110 до 120"},
+      {[](TablePresenter& p) { return p.announceContract(0); }, "You are playing 120",
+       "Вы: контракт 120"},
+      {[](TablePresenter& p) { return p.marriageDeclared(0, Suit::hearts, 100); },
+       "You declared a marriage of \u2665 (+100)", "Вы: марьяж \u2665 (+100)"},
+      {[](TablePresenter& p) { return p.fourAcesLed(0); }, "You led an ace holding all four (+200)",
+       "Вы: четыре туза (+200)"},
+      {[](TablePresenter& p) { return p.trickTaken(0, 20); }, "You took the trick (+20)",
+       "Вы: взятка (+20)"},
+      {[](TablePresenter& p) { return p.remainingTricksClaimed(0, cards("AS 9H")); },
+       "You take all remaining tricks: A\u2660 9\u2665",
+       "Вы забираете все оставшиеся взятки: Т\u2660 9\u2665"},
+      {[](TablePresenter& p) { return p.gaveUp(0, 120); }, "You gave up the contract of 120",
+       "Вы: роспись, контракт 120"},
+      {[](TablePresenter& p) { return p.redeal(0); },
+       "You held four nines; the cards are dealt again", "Вы: четыре девятки, пересдача"},
+  };
+  for (bool russian : {false, true}) {
+    AppStrings::load(russian ? russianLocale() : englishLocale());
+    stage_->setSeatNames(russian ? std::array<std::string, 3>{"Вы", "Анна", "Борис"}
+                                 : std::array<std::string, 3>{"You", "Anna", "Boris"});
+    log_.reset("local seat", 0, true);
+    auto& p = presenter();
+    p.setFastForward(true);  // no prompt waits for an answer
+    for (const auto& c : cases) {
+      ASSERT_GE(run(c.step(p)), Millis(0)) << c.english;
+      EXPECT_EQ(log().back(), russian ? c.russian : c.english);
+    }
+  }
+  AppStrings::load(englishLocale());
+}
+
 TEST_F(TablePresenterTest, DealAndGiftsMoveTheRealCards) {
   auto& p = presenter();
   dealSome();
@@ -296,7 +360,7 @@ TEST_F(TablePresenterTest, DealAndGiftsMoveTheRealCards) {
   ASSERT_GE(run(p.cardGiven(1, 2, card("JD"), false)), Millis(0));
   EXPECT_EQ(log().back(), "Anna gave a card to Boris");
   ASSERT_GE(run(p.cardGiven(1, 0, card("10D"), false)), Millis(0));
-  EXPECT_EQ(log().back(), "Anna gave 10\u2666 to You");
+  EXPECT_EQ(log().back(), "Anna gave 10\u2666 to you");
 }
 
 }  // namespace
