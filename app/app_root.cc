@@ -32,7 +32,10 @@ AppRoot::AppRoot(SettingsStore& settings, AppRootOptions options)
 AppRoot::~AppRoot() {
   settings_.removeListener(settingsListener_);
   back_.reset();
-  remove(*splash_);
+  // When GTK destroys the root (its window closed) the children are gone already.
+  if (gobj() != nullptr && splash_->gobj() != nullptr && splash_->get_parent() == this) {
+    remove(*splash_);
+  }
   splash_.reset();
   dialogs_.reset();
   navigator_.reset();

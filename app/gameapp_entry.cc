@@ -1,5 +1,7 @@
 #include <gtkmm.h>
 
+#include <utility>
+
 #include "app/app_routes.h"
 #include "app/external_links.h"
 #include "app/first_frame.h"
@@ -59,6 +61,31 @@ vellisar::AppRunnerSteps runnerHooks() {
   return steps;
 }
 
+// What the application holds of the launcher's view and its plug-in services.
+struct ViewServices {
+  explicit ViewServices(const VlAppHost* host)
+      : links(static_cast<VlPluginService*>(
+            host->lookup_service(host->view, VL_SERVICE_URL_LAUNCHER))),
+        binding(host) {}
+
+  vellisar::PluginUrlLauncher links;
+  vellisar::HostBinding binding;
+};
+
+ViewServices* viewServices = nullptr;
+
+// The view frees its services when it is finalized, and a closed window takes the view with
+// it long before exit()'s handlers run. So everything that holds a service is let go here,
+// once the view's children (the screens) are destroyed and while the services still exist.
+void releaseViewServices(gpointer, GObject*) {
+  using namespace vellisar;
+  setUrlLauncher(nullptr);
+  uninstallSoundEffects();
+  setFrameCallbacks(nullptr);
+  setUiBinding(nullptr);
+  delete std::exchange(viewServices, nullptr);
+}
+
 }  // namespace
 
 // The application's one entry point, called by the launcher's view once the plug-ins are
@@ -70,13 +97,12 @@ extern "C" __attribute__((visibility("default"))) void vellisar_app_main(const V
     installSoundEffects(
         static_cast<VlPluginService*>(host->lookup_service(host->view, VL_SERVICE_AUDIO_PLAYER)),
         host->assets_path);
-    static PluginUrlLauncher links(
-        static_cast<VlPluginService*>(host->lookup_service(host->view, VL_SERVICE_URL_LAUNCHER)));
-    setUrlLauncher(&links);
+    viewServices = new ViewServices(host);
+    g_object_weak_ref(G_OBJECT(host->view), releaseViewServices, nullptr);
+    setUrlLauncher(&viewServices->links);
     installTableCheats();
-    static HostBinding binding(host);
-    setUiBinding(&binding);
-    setFrameCallbacks(&binding);
-    startApplication(binding, allRoutes(), runnerHooks());
+    setUiBinding(&viewServices->binding);
+    setFrameCallbacks(&viewServices->binding);
+    startApplication(viewServices->binding, allRoutes(), runnerHooks());
   });
 }

@@ -1,6 +1,7 @@
 #include "app/sound_effects.h"
 
 #include <array>
+#include <utility>
 
 #include "base/debug_log.h"
 #include "base/guard.h"
@@ -213,15 +214,24 @@ struct InstalledSounds {
   SoundEffects effects;
 };
 
+InstalledSounds*& installedSounds() {
+  static InstalledSounds* installed = nullptr;
+  return installed;
+}
+
 }  // namespace
 
 void installSoundEffects(VlPluginService* audioService, const std::filesystem::path& assetsPath) {
-  // Never destroyed: at exit the plug-in service it refers to is already gone.
-  static InstalledSounds* installed = nullptr;
-  setSoundEffects(nullptr);
+  uninstallSoundEffects();
+  installedSounds() = new InstalledSounds(audioService, assetsPath);
+  setSoundEffects(&installedSounds()->effects);
+}
+
+void uninstallSoundEffects() {
+  InstalledSounds* installed = std::exchange(installedSounds(), nullptr);
+  if (installed == nullptr) return;
+  if (current() == &installed->effects) setSoundEffects(nullptr);
   delete installed;
-  installed = new InstalledSounds(audioService, assetsPath);
-  setSoundEffects(&installed->effects);
 }
 
 void setSoundEffects(SoundEffects* effects) { current() = effects; }

@@ -102,6 +102,9 @@ class SoundEffects {
 // The application's one instance, over the launcher's audio plug-in service (null: none was
 // published, so every load fails) and the bundle's assets. The functions below reach it.
 void installSoundEffects(VlPluginService* audioService, const std::filesystem::path& assetsPath);
+// Destroys the installed instance, which lets go of the plug-in service; it must go before the
+// service does. Without one it does nothing.
+void uninstallSoundEffects();
 // Points the functions below at `effects` (null: they do nothing), for other wiring and tests.
 void setSoundEffects(SoundEffects* effects);
 SoundEffects* soundEffects();

@@ -122,7 +122,13 @@ class LobbyGuiTest : public testing::GuiTest {
       navigator_ = Gtk::make_managed<Navigator>(table, "/", PageTransition::none());
       auto* scope = Gtk::make_managed<AppThemeScope>();
       scope->pack_start(*navigator_);
-      mount(*scope, 1280, 720);
+      if (plainWindow_ != nullptr) {
+        gtk_container_add(GTK_CONTAINER(plainWindow_), GTK_WIDGET(scope->gobj()));
+        gtk_window_set_default_size(GTK_WINDOW(plainWindow_), 1280, 720);
+        gtk_widget_show_all(plainWindow_);
+      } else {
+        mount(*scope, 1280, 720);
+      }
     }
     (void)navigator_->pushNamed("/multiplayer");
     EXPECT_TRUE(testing::pumpUntil([&] { return screen_ && screen_->get_mapped(); }));
@@ -225,6 +231,25 @@ class LobbyGuiTest : public testing::GuiTest {
     ASSERT_TRUE(waitFor([&] { return screen.inRoom(); }));
   }
 
+  // The screen in a window of GTK's own, as the launcher makes it: closed, it is destroyed
+  // with everything in it (a gtkmm window would only hide).
+  MultiplayerScreen& openInPlainWindow(const std::string& url) {
+    plainWindow_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+    g_object_add_weak_pointer(G_OBJECT(plainWindow_), reinterpret_cast<gpointer*>(&plainWindow_));
+    return open(url);
+  }
+  // Closes the plain window the way the window manager's close button does.
+  void closeWindowAndExpectLeave(testing::ScriptedGameServer& server) {
+    const size_t before = server.received().size();
+    gtk_window_close(GTK_WINDOW(plainWindow_));
+    ASSERT_TRUE(waitFor([&] { return plainWindow_ == nullptr; }));
+    screen_ = nullptr;
+    navigator_ = nullptr;
+    ASSERT_TRUE(waitFor([&] { return server.received().size() == before + 1; }));
+    EXPECT_EQ(server.received().back().dump(), R"({"v":1,"type":"leaveRoom"})");
+    ASSERT_TRUE(waitFor([&] { return server.openConnections() == 0; }));
+  }
+
   testing::MemoryKeyValueStore memory_;
   SettingsStore settings_;
   GlibScheduler scheduler_;
@@ -232,6 +257,7 @@ class LobbyGuiTest : public testing::GuiTest {
   Observable<bool>& onlineMatchActive_ = onlineMatchActive();
   int savedGameCleared_ = 0;
   Navigator* navigator_ = nullptr;
+  GtkWidget* plainWindow_ = nullptr;
   Navigator::RouteTable routes_;
   MultiplayerScreen* screen_ = nullptr;
   DebugLogCapture log_capture_;
@@ -640,6 +666,25 @@ TEST_F(LobbyGuiTest, ClosingSendsLeaveRoomOnlyFromARoom) {
   ASSERT_TRUE(waitFor([&] { return server.received().size() == 3; }));
   EXPECT_EQ(server.received()[2].dump(), R"({"v":1,"type":"leaveRoom"})");
   ASSERT_TRUE(waitFor([&] { return server.openConnections() == 0; }));
+}
+
+// The window closed as a window manager closes it takes the screen with it, in the room and
+// during its match alike: the server hears that the player left, and nothing complains.
+TEST_F(LobbyGuiTest, ClosingTheWindowInARoomLeavesIt) {
+  testing::ScriptedGameServer server;
+  enterRoom(openInPlainWindow(server.url()), server);
+  closeWindowAndExpectLeave(server);
+}
+
+TEST_F(LobbyGuiTest, ClosingTheWindowDuringAMatchLeavesTheRoom) {
+  testing::ScriptedGameServer server;
+  MultiplayerScreen& screen = openInPlainWindow(server.url());
+  enterRoom(screen, server);
+  server.sendJson(gameStartedFrame());
+  server.sendJson(eventFrame(DealEvent{cards("9S JS QS KS 10S AS 9C"), 0}));
+  ASSERT_TRUE(waitFor([&] { return screen.tableScreen() && screen.tableScreen()->get_mapped(); }));
+  closeWindowAndExpectLeave(server);
+  EXPECT_FALSE(onlineMatchActive_.value());
 }
 
 TEST_F(LobbyGuiTest, AnUnreachableServerGivesTheFormBack) {
