@@ -17,6 +17,7 @@
 #include "app/first_frame.h"
 #include "app/menu_route.h"
 #include "app/panels.h"
+#include "app/running_game.h"
 #include "base/debug_log.h"
 #include "base/guard.h"
 #include "l10n/app_strings.h"
@@ -664,7 +665,8 @@ void MultiplayerScreen::setOnlineMatchActive(bool on) { onlineMatchActive().set(
 void MultiplayerScreen::openGameMenu() {
   Navigator* navigator = Navigator::of(*this);
   if (!navigator || !options_.gameMenu) return;
-  (void)navigator->push(menuRoute<std::monostate>(options_.gameMenu));
+  // The menu closes with its outcome; online only resume comes back, and the table stays as it is.
+  (void)navigator->push(menuRoute<MenuOutcome>(options_.gameMenu));
 }
 
 void MultiplayerScreen::confirmLeaveGame() {
