@@ -8,8 +8,10 @@
 #include "app/first_frame.h"
 #include "app/menu_screen.h"
 #include "app/saved_match_store.h"
+#include "base/guard.h"
 #include "l10n/ui_text_table.h"
 #include "online/multiplayer_screen.h"
+#include "online/scripted_game_server.h"
 #include "table/table_view_fixture.h"
 #include "testing/app_root_fixture.h"
 #include "testing/gui_harness.h"
@@ -43,14 +45,69 @@ class LobbyInTheRootTest : public AppRootFixture {
     }
     return done();
   }
+  // Some turns of both, for what should not happen.
+  void turn(int steps) {
+    until([] { return false; }, steps);
+  }
   void press(MenuListButton& button) {
     ASSERT_TRUE(until([&] { return button.get_mapped() && button.tapEnabled(); }));
     settle(window());
     tap(button);
   }
 
+  // The lobby on "/multiplayer" against `endpoint`, with the online in-game menu as the
+  // application builds it.
+  AppRootOptions onlineRoutes(const std::string& endpoint) {
+    AppRootOptions options;
+    options.routes = appRoutes(settings_, saved_);
+    options.routes["/multiplayer"] = [this, endpoint] {
+      MultiplayerScreenOptions lobby;
+      lobby.endpoint = endpoint;
+      lobby.gameMenu = [this] {
+        return std::make_shared<MenuScreen>(settings_, saved_, RunningGame::online,
+                                            appMenuOptions(settings_, saved_));
+      };
+      return std::make_shared<MultiplayerScreen>(settings_, loop_, tableArt(), std::move(lobby));
+    };
+    return options;
+  }
+  // From the root menu into a running match on `server`'s table.
+  MultiplayerScreen* startMatch(testing::ScriptedGameServer& server) {
+    MenuScreen* menu = nullptr;
+    EXPECT_TRUE(until([&] {
+      menu = dynamic_cast<MenuScreen*>(findByName(window(), "page/"));
+      return menu != nullptr;
+    }));
+    if (!menu) return nullptr;
+    press(menu->entryButton(MenuEntryKind::playOnline));
+    MultiplayerScreen* lobby = nullptr;
+    EXPECT_TRUE(until([&] {
+      lobby = dynamic_cast<MultiplayerScreen*>(findByName(window(), "page/multiplayer"));
+      return lobby && lobby->get_mapped();
+    }));
+    if (!lobby) return nullptr;
+    lobby->createRoom();
+    EXPECT_TRUE(until([&] { return server.received().size() == 1; }));
+    server.sendJson(testing::sessionTokenFrame("t1", 0));
+    server.sendJson(testing::roomStateFrame("QZX7", 0));
+    nlohmann::ordered_json started = {{"v", 1}, {"type", "gameStarted"}};
+    started["rules"] = kClassicAgreements.toJson();
+    started["seedCommitment"] = "c0ffee";
+    server.sendJson(started);
+    EXPECT_TRUE(until([&] { return lobby->tableScreen() && lobby->tableScreen()->get_mapped(); }));
+    return lobby->tableScreen() ? lobby : nullptr;
+  }
+  bool dialogShows(const std::string& text) {
+    return !findAllVisible(window(), [&](Gtk::Widget& w) {
+              auto* label = dynamic_cast<Gtk::Label*>(&w);
+              return label && label->get_text() == text;
+            }).empty();
+  }
+
   GlibScheduler loop_;
   NoExit exit_;
+  // Outlives the root, whose lobby leaves the room as it goes.
+  testing::ScriptedGameServer server_;
 };
 
 TEST_F(LobbyInTheRootTest, PlayOnlineThenCreateOrQuickMatchFindNoServer) {
@@ -93,6 +150,73 @@ TEST_F(LobbyInTheRootTest, PlayOnlineThenCreateOrQuickMatchFindNoServer) {
   // Outside a room the desktop's back (Escape) closes the lobby.
   pressKey(*lobby, GDK_KEY_Escape);
   ASSERT_TRUE(until([&] { return root_->navigator().depth() == 1; }));
+}
+
+// The menu over an online table closes with its outcome like the single-player one; Continue
+// goes back to the table without an error.
+TEST_F(LobbyInTheRootTest, ContinueInTheOnlineMenuGoesBackToTheTable) {
+  std::vector<std::string> errors;
+  setUncaughtErrorHandler([&](std::exception_ptr e, const std::string& where) {
+    errors.push_back(where + ": " + describeException(e));
+  });
+  struct Restore {
+    ~Restore() { setUncaughtErrorHandler(nullptr); }
+  } restore;
+  testing::ScriptedGameServer& server = server_;
+  openRoot(onlineRoutes(server.url()), 1280, 720);
+  MultiplayerScreen* lobby = startMatch(server);
+  ASSERT_NE(lobby, nullptr);
+
+  Gtk::Widget& menuButton = lobby->tableScreen()->menuButton();
+  ASSERT_TRUE(
+      until([&] { return menuButton.get_mapped() && menuButton.get_allocated_width() > 1; }));
+  settle(window());
+  tap(menuButton);
+  MenuScreen* menu = nullptr;
+  ASSERT_TRUE(until([&] {
+    menu = dynamic_cast<MenuScreen*>(findByName(window(), "page-menu"));
+    return menu && menu->get_mapped();
+  }));
+  EXPECT_EQ(navigator().routeNames(), (std::vector<std::string>{"/", "/multiplayer", "menu"}));
+  press(menu->entryButton(MenuEntryKind::resume));
+  ASSERT_TRUE(until([&] { return topIs("/multiplayer"); }));
+  turn(20);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+  EXPECT_NE(lobby->table(), nullptr);
+  EXPECT_TRUE(onlineMatchActive().value());
+}
+
+// Escape during a match asks "Leave the game?" first: declined, the table stays and the room is
+// kept; confirmed, the screen closes and leaves the room.
+TEST_F(LobbyInTheRootTest, EscapeOnAnOnlineTableAsksBeforeLeaving) {
+  testing::ScriptedGameServer& server = server_;
+  openRoot(onlineRoutes(server.url()), 1280, 720);
+  MultiplayerScreen* lobby = startMatch(server);
+  ASSERT_NE(lobby, nullptr);
+
+  pressKey(*lobby, GDK_KEY_Escape);
+  ASSERT_TRUE(until([&] { return dialogShows("Leave the game?"); }));
+  EXPECT_TRUE(dialogShows("The computer will play your hand until you come back."));
+  settle(window());
+  testing::Snapshot::ofScreen(window()).writePngIfAsked("online-leave-question");
+  auto* cancel = findByName(window(), "dialog-cancel");
+  ASSERT_NE(cancel, nullptr);
+  tap(*cancel);
+  ASSERT_TRUE(until([&] { return !dialogShows("Leave the game?"); }));
+  turn(20);
+  EXPECT_TRUE(topIs("/multiplayer"));
+  EXPECT_NE(lobby->table(), nullptr);
+  EXPECT_EQ(server.receivedTypes(), (std::vector<std::string>{"createRoom"}));
+
+  pressKey(*lobby, GDK_KEY_Escape);
+  ASSERT_TRUE(until([&] { return dialogShows("Leave the game?"); }));
+  auto* confirm = dynamic_cast<PrimaryButton*>(findByName(window(), "dialog-confirm"));
+  ASSERT_NE(confirm, nullptr);
+  ASSERT_TRUE(until([&] { return confirm->tapEnabled(); }));
+  tap(*confirm);
+  ASSERT_TRUE(until([&] { return navigator().depth() == 1; }));
+  ASSERT_TRUE(until([&] { return server.received().size() == 2; }));
+  EXPECT_EQ(server.receivedTypes(), (std::vector<std::string>{"createRoom", "leaveRoom"}));
 }
 
 }  // namespace

@@ -543,7 +543,13 @@ void MultiplayerScreen::showMessage(const std::string& text) {
 }
 
 bool MultiplayerScreen::systemBack() {
-  if (inRoom_ && !table_) {
+  // One key must not abandon a running match: it asks as the table's own leave does.
+  if (table_) {
+    const bool over = static_cast<bool>(table_->network().matchResult());
+    confirmLeaveGame();
+    return over;
+  }
+  if (inRoom_) {
     leaveRoom();
     return false;
   }

@@ -68,8 +68,8 @@ class MultiplayerScreen : public Gtk::Overlay, public BackHandler {
   void resetLobby();
   void copyRoomCode();
   void showMessage(const std::string& text);
-  // The system's back: refused while in a room (which it leaves); else the page closes.
-  // Returns whether the page is closing.
+  // The system's back: refused while in a room (which it leaves) and during a match (which it
+  // asks before leaving); else the page closes. Returns whether the page is closing.
   bool systemBack();
   void handleBack() override { (void)systemBack(); }
 
