@@ -82,6 +82,9 @@ Task<void> startCrashReporting(CrashReportClient& client, std::function<Task<voi
   try {
     client.start(configureCrashReports(release, std::move(endpoint)));
     started = true;
+  } catch (const CrashReportEndpointMissing& e) {
+    // A build without reports: one plain line, since a trace would read like a crash.
+    debugLog(std::string("crash reporting unavailable: ") + e.what());
   } catch (...) {
     const auto error = std::current_exception();
     std::string trace;

@@ -64,18 +64,29 @@ struct StartupRig {
 };
 
 TEST(StartupTest, StepsRunInOrderEachAfterThePreviousFinished) {
+  // What the debug log says of crash reporting: nothing, one plain line for a build without an
+  // endpoint (a choice), or the error with its stack trace for a client that failed to start.
+  enum class Said { nothing, plainLine, lineAndTrace };
   struct Case {
     const char* name;
     std::string endpoint;
     bool storedConsent;
     std::string runnerLine;
-    bool logsUnavailable;
+    Said said;
+    std::string line;
   };
+  const std::string noEndpoint =
+      "crash reporting unavailable: no crash-report endpoint was built in";
   const Case cases[] = {
-      {"no endpoint built in", "", true, "runner, crash reports off, consent on", true},
-      {"consent stored off", "", false, "runner, crash reports off, consent off", true},
+      {"no endpoint built in", "", true, "runner, crash reports off, consent on", Said::plainLine,
+       noEndpoint},
+      {"consent stored off", "", false, "runner, crash reports off, consent off", Said::plainLine,
+       noEndpoint},
+      {"an endpoint the client cannot use", "ftp://reports.example.org/5", true,
+       "runner, crash reports off, consent on", Said::lineAndTrace,
+       "crash reporting unavailable: malformed crash-report endpoint"},
       {"a usable endpoint", "https://0123456789abcdef0123456789abcdef@reports.example.org/5", true,
-       "runner, crash reports on, consent on", false},
+       "runner, crash reports on, consent on", Said::nothing, ""},
   };
   for (const auto& c : cases) {
     DebugLogCapture captured;
@@ -90,9 +101,20 @@ TEST(StartupTest, StepsRunInOrderEachAfterThePreviousFinished) {
     EXPECT_EQ(rig.log, (std::vector<std::string>{"hold", "ui texts", "package info", "package info",
                                                  c.runnerLine}))
         << c.name;
-    EXPECT_EQ(captured.contains("crash reporting unavailable: no crash-report endpoint"),
-              c.logsUnavailable)
-        << c.name;
+    const std::vector<std::string> lines = captured.lines();
+    switch (c.said) {
+      case Said::nothing:
+        EXPECT_FALSE(captured.contains("crash reporting unavailable")) << c.name;
+        break;
+      case Said::plainLine:
+        EXPECT_EQ(lines, std::vector<std::string>{c.line}) << c.name;
+        break;
+      case Said::lineAndTrace:
+        ASSERT_EQ(lines.size(), 1u) << c.name;
+        EXPECT_TRUE(lines[0].starts_with(c.line + "\n#0 ")) << c.name << ": " << lines[0];
+        EXPECT_NE(lines[0].find("\n#1 "), std::string::npos) << c.name << ": " << lines[0];
+        break;
+    }
     EXPECT_TRUE(firstFrameHeld()) << c.name << ": only the splash releases it";
     releaseFirstFrame();
     setDebugLogEcho(true);

@@ -40,7 +40,7 @@ bool isLoopbackHost(const std::string& host) {
 }  // namespace
 
 CrashReportEndpoint parseCrashReportEndpoint(const std::string& endpoint) {
-  if (endpoint.empty()) throw CrashReportError("no crash-report endpoint was built in");
+  if (endpoint.empty()) throw CrashReportEndpointMissing();
   const CrashReportError malformed("malformed crash-report endpoint");
   std::string_view rest = endpoint;
   std::string scheme;

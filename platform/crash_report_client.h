@@ -19,6 +19,12 @@ class CrashReportError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// The build has no endpoint: reports are off by choice, not by a failure.
+class CrashReportEndpointMissing : public CrashReportError {
+ public:
+  CrashReportEndpointMissing() : CrashReportError("no crash-report endpoint was built in") {}
+};
+
 // A step the application took before an error, kept for the next event.
 struct Breadcrumb {
   std::optional<std::string> category;
