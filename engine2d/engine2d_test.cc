@@ -431,7 +431,7 @@ TEST(PointerRecognizerTest, PressMotionAndReleaseBecomeTapsAndDrags) {
        " down@10 start@10 move@19 move@40 end@41"},
       {"broken grab while dragging",
        {{'p', 10}, {'m', 30}, {'c', 0}},
-       " down@10 start@10 move@30 tapCancel dragCancel"},
+       " down@10 start@10 move@30 dragCancel tapCancel"},
       {"broken grab before moving", {{'p', 10}, {'c', 0}, {'r', 10}}, " down@10 tapCancel"},
       {"motion without a press", {{'m', 30}, {'r', 30}}, ""},
   };

@@ -34,11 +34,13 @@ void PointerRecognizer::release(Vec2 p) {
 void PointerRecognizer::cancel() {
   if (!pressed_) return;
   pressed_ = false;
-  game_.tapCancel(0);
+  // The drag's cancel goes first: it may still act on what the press started (a raised card is
+  // committed), which the tap's cancel would undo.
   if (dragging_) {
     dragging_ = false;
     game_.dragCancel(0);
   }
+  game_.tapCancel(0);
 }
 
 }  // namespace vellisar

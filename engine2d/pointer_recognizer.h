@@ -5,7 +5,8 @@ namespace vellisar {
 
 // Turns one pointer's press, motion and release into the game's taps and drags: a press is a
 // tap down; moving past 8 px from the press starts a drag there (the tap is not cancelled);
-// the release is a tap up, or a drag end after a drag; a broken grab cancels both.
+// the release is a tap up, or a drag end after a drag; a broken grab cancels both, the drag
+// first.
 class PointerRecognizer {
  public:
   static constexpr double kDragSlop = 8;

@@ -192,6 +192,24 @@ TEST_F(CardInputTest, PlayingByTapsAndDrags) {
   EXPECT_EQ(strong(), 2);
 }
 
+// A grab broken during a drag ends it as a release would: the raised card is played, and the
+// tap's cancel after it does not pull the card back down.
+TEST_F(CardInputTest, ABrokenGrabDuringADragPlaysTheRaisedCard) {
+  auto play = askPlay("KS QS JS");
+  PointerRecognizer pointer(host_.game());
+  pointer.press(on("QS"));
+  pointer.motion(on("JS"));
+  ASSERT_NE(view().raisedCard(), nullptr);
+  const CardSprite& js = *view().spriteOf(card("JS"));
+  const double raisedY = js.position().y;
+  ASSERT_DOUBLE_EQ(raisedY, js.restY - view().raiseHeight());
+  pointer.cancel();
+  ASSERT_TRUE(play->value);
+  EXPECT_EQ(play->value->card, card("JS"));
+  EXPECT_DOUBLE_EQ(js.position().y, raisedY);
+  EXPECT_EQ(light(), 1);
+}
+
 TEST_F(CardInputTest, MarriagesFollowTheRequest) {
   struct Case {
     const char* card;

@@ -626,7 +626,9 @@ void TableGame::onCardTapUp(Vec2 point) {
 }
 
 void TableGame::onCardTapCancel() {
-  if (view_) view_->raiseCard(nullptr);
+  // Between asks the hand does not react: a card a cancelled drag has just played stays raised.
+  if (disposed_ || !view_ || view_->selectableCards().empty()) return;
+  view_->raiseCard(nullptr);
 }
 
 void TableGame::commitRaisedCard() {
