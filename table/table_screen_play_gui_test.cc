@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -252,6 +254,122 @@ TEST_F(TableScreenPlayGuiTest, AWholeDealByClicksAndTheSavedGameFollowsEachDecis
   EXPECT_GE(decisionClicks, 9);
   EXPECT_EQ(grew, decisionClicks) << "the saved game missed a decision";
   EXPECT_LE(missedClicks, 3) << "prompt buttons that did not answer";
+}
+
+// A drag through the real pointer, in 10-pixel steps: the raised card follows the pointer along
+// the fan and the release plays the card raised last; a drag off the fan and up over the table
+// lowers the card and plays nothing.
+TEST_F(TableScreenPlayGuiTest, ARealDragAlongTheFanPlaysTheCardRaisedLast) {
+  if (!testing::hasXTest()) GTEST_SKIP() << "the display has no XTEST";
+  AppStrings::load(englishLocale());
+  settings.setAnimationSpeed(AnimationSpeed::instant);
+  settings.setConfirmSteps(true);
+  page_ = openTablePage(settings, savedGames, scheduler, 20261216);
+  TablePage& page = page_;
+  mount(*page.page, 1280, 720);
+  PromptOverlay& overlay = *page.overlay;
+  Gtk::Widget& table = *page.table;
+
+  // Answers prompts and gifts by clicks until the player may play one of several cards.
+  const gint64 end = g_get_monotonic_time() + 120'000'000;
+  while (g_get_monotonic_time() < end) {
+    testing::pumpFor(milliseconds(20));
+    TableGame& game = page.game();
+    if (game.hasPendingPlay() && game.view()->selectableCards().size() >= 2) break;
+    if (game.hasPendingChoice()) {
+      testing::pumpFor(milliseconds(150));
+      for (const Card& c : game.view()->selectableCards()) {
+        const auto& chosen = game.chosenCards();
+        if (std::find(chosen.begin(), chosen.end(), c) != chosen.end()) continue;
+        if (auto at = pointOnCard(game, c)) {
+          const size_t before = chosen.size();
+          testing::realClick(table, *at);
+          testing::pumpUntil(
+              [&] { return !game.hasPendingChoice() || game.chosenCards().size() > before; });
+          break;
+        }
+      }
+      continue;
+    }
+    if (game.hasPendingPlay()) {  // a single legal card: played by a click
+      testing::pumpFor(milliseconds(150));
+      if (auto at = pointOnCard(game, *game.view()->selectableCards().begin())) {
+        testing::realClick(table, *at);
+        testing::pumpUntil([&] { return !game.hasPendingPlay(); });
+      }
+      continue;
+    }
+    Prompt* prompt = game.prompts().currentPrompt().get();
+    if (!prompt || prompt->answered() || overlay.shownPrompt().get() != prompt ||
+        !overlay.panelRect()) {
+      continue;
+    }
+    testing::pumpFor(milliseconds(700));
+    testing::settle(window());
+    if (overlay.shownPrompt().get() != prompt || prompt->answered()) continue;
+    if (PromptAction* answer = pickAnswer(overlay)) {
+      testing::realClick(overlay, drawnCentre(overlay, *answer));
+      testing::pumpUntil([&] { return prompt->answered(); });
+    }
+  }
+  TableGame& game = page.game();
+  ASSERT_TRUE(game.hasPendingPlay() && game.view()->selectableCards().size() >= 2)
+      << "no turn with a choice of cards";
+  testing::pumpFor(milliseconds(150));
+  TableView& view = *game.view();
+
+  // The two legal cards furthest apart in the fan.
+  std::vector<Card> legal(view.selectableCards().begin(), view.selectableCards().end());
+  std::sort(legal.begin(), legal.end(), [&](Card a, Card b) {
+    return view.spriteOf(a)->position().x < view.spriteOf(b)->position().x;
+  });
+  const Card first = legal.front();
+  const Card last = legal.back();
+  const auto from = pointOnCard(game, first);
+  const auto to = pointOnCard(game, last);
+  ASSERT_TRUE(from && to);
+  auto raised = [&]() -> std::optional<Card> {
+    if (!view.raisedCard()) return std::nullopt;
+    return view.raisedCard()->card();
+  };
+  // Moves the held pointer in 10-pixel steps, letting every step arrive.
+  testing::Point pointer = *from;
+  auto moveBy = [&](double dx, double dy) {
+    const int steps = static_cast<int>(std::ceil(std::max(std::abs(dx), std::abs(dy)) / 10));
+    const testing::Point start = pointer;
+    for (int i = 1; i <= steps; ++i) {
+      pointer = {start.x + dx * i / steps, start.y + dy * i / steps};
+      testing::realMoveTo(table, pointer);
+      testing::pumpFor(milliseconds(8));
+    }
+  };
+
+  // Up over the table: the card is lowered on the way and the release plays nothing.
+  testing::realPress(table, pointer);
+  ASSERT_TRUE(testing::pumpUntil([&] { return raised() == first; })) << "the press raised nothing";
+  moveBy(0, -300);
+  EXPECT_TRUE(testing::pumpUntil([&] { return !raised(); })) << "the card stayed raised";
+  testing::realRelease();
+  testing::pumpFor(milliseconds(300));
+  EXPECT_TRUE(game.hasPendingPlay()) << "a drag off the fan played a card";
+  EXPECT_EQ(view.spriteOf(first)->zone, 0);
+
+  // Along the fan: the raised card follows the pointer, and the release plays the last one.
+  pointer = *from;
+  testing::realPress(table, pointer);
+  ASSERT_TRUE(testing::pumpUntil([&] { return raised() == first; }));
+  moveBy(to->x - from->x, to->y - from->y);
+  EXPECT_TRUE(testing::pumpUntil([&] { return raised() == last; }))
+      << "the raised card did not follow the pointer";
+  EXPECT_TRUE(game.hasPendingPlay()) << "the card went before the release";
+  testing::settle(window());
+  testing::Snapshot::ofScreen(window()).writePngIfAsked("table-screen-drag-1280x720");
+  testing::realRelease();
+  ASSERT_TRUE(testing::pumpUntil([&] { return !game.hasPendingPlay(); }))
+      << "the release played nothing";
+  EXPECT_TRUE(testing::pumpUntil([&] { return view.spriteOf(last)->zone == kZoneTrick; }))
+      << "another card than the one raised last went to the trick";
+  EXPECT_EQ(view.spriteOf(first)->zone, 0);
 }
 
 }  // namespace

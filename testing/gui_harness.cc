@@ -369,15 +369,37 @@ bool hasXTest() {
   return XTestQueryExtension(xDisplay(), &event, &error, &major, &minor);
 }
 
-void realClick(Gtk::Widget& widget, Point at) {
+namespace {
+void realMotion(Gtk::Widget& widget, Point at) {
   const PointInWindow t = toToplevel(widget, at);
   int rx = 0, ry = 0;
   gdk_window_get_root_coords(t.window, static_cast<int>(t.x), static_cast<int>(t.y), &rx, &ry);
+  XTestFakeMotionEvent(xDisplay(), -1, rx, ry, CurrentTime);
+}
+}  // namespace
+
+void realClick(Gtk::Widget& widget, Point at) {
+  realMotion(widget, at);
   Display* dpy = xDisplay();
-  XTestFakeMotionEvent(dpy, -1, rx, ry, CurrentTime);
   XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
   XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
   XFlush(dpy);
+}
+
+void realPress(Gtk::Widget& widget, Point at) {
+  realMotion(widget, at);
+  XTestFakeButtonEvent(xDisplay(), 1, True, CurrentTime);
+  XFlush(xDisplay());
+}
+
+void realMoveTo(Gtk::Widget& widget, Point at) {
+  realMotion(widget, at);
+  XFlush(xDisplay());
+}
+
+void realRelease() {
+  XTestFakeButtonEvent(xDisplay(), 1, False, CurrentTime);
+  XFlush(xDisplay());
 }
 
 void realClick(Gtk::Widget& widget) { realClick(widget, centreOf(widget)); }

@@ -68,6 +68,11 @@ void pressKey(Gtk::Widget& widget, guint keyval);
 // or a key goes to the window. The window must be mapped; pump afterwards to see the effect.
 void realClick(Gtk::Widget& widget, Point at);
 void realClick(Gtk::Widget& widget);
+// A real drag in pieces: the pointer moves to the point and button 1 goes down; moves with the
+// button held; button 1 goes up where the pointer is.
+void realPress(Gtk::Widget& widget, Point at);
+void realMoveTo(Gtk::Widget& widget, Point at);
+void realRelease();
 void realKey(Gtk::Widget& widget, guint keyval);
 // Whether the display has the XTEST extension.
 bool hasXTest();
