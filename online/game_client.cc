@@ -135,6 +135,10 @@ void GameClient::onData(std::string_view frame) {
   } catch (const ProtocolException& e) {
     debugLog("GameClient: dropping bad frame: " + e.message());
     return;
+  } catch (...) {
+    // Whatever else the readers raise still means only this frame was bad.
+    debugLog("GameClient: dropping bad frame: " + describeException(std::current_exception()));
+    return;
   }
   if (const auto* token = std::get_if<SessionTokenMessage>(&message)) sessionToken_ = token->token;
   if (const auto* room = std::get_if<RoomStateMessage>(&message)) roomCode_ = room->code;

@@ -3,10 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 
 #include "base/debug_log.h"
 #include "base/guard.h"
 #include "game/hand_record_json.h"
+#include "game/json_fields.h"
 #include "online/protocol_fields.h"
 #include "online/scripted_game_server.h"
 
@@ -135,6 +137,108 @@ TEST_F(GameClientTest, PublishesDecodedFramesAndDropsBadOnesStayingConnected) {
   EXPECT_EQ(clientLines, (std::vector<std::string>{
                              "GameClient: dropping bad frame: frame too large",
                              "GameClient: dropping bad frame: suit index out of range: 7"}));
+}
+
+Json requestFrame(Json request) {
+  return {{"v", 1}, {"type", "request"}, {"request", std::move(request)}};
+}
+Json eventFrame(Json event) { return {{"v", 1}, {"type", "event"}, {"event", std::move(event)}}; }
+
+// Every number that reaches the rules or the table's sums, at both ends of int64, and the other
+// ways a reader can fail: each is one bad frame, and the frames after it still arrive.
+TEST_F(GameClientTest, HostileNumbersAreBadFramesAndTheConnectionStays) {
+  constexpr int64_t kLargest = std::numeric_limits<int64_t>::max();
+  constexpr int64_t kSmallest = std::numeric_limits<int64_t>::min();
+  const HandRecord record{.declarerSeat = 0,
+                          .contract = 100,
+                          .scoresAfter = {100, 0, 0},
+                          .tookBolt = {false, false, false},
+                          .barrelAttemptsAfter = {0, 0, 0}};
+  struct Field {
+    Json frame;  // a frame that decodes
+    std::vector<std::string> path;
+    bool perSeat = false;
+  };
+  const auto request = [](auto r) { return requestFrame(ServerRequest{r}.toJson()); };
+  const auto event = [](auto e) { return eventFrame(GameEvent{e}.toJson()); };
+  std::vector<Field> fields = {
+      {request(ServerBidRequest{}), {"request", "currentHigh"}},
+      {request(ServerBidRequest{}), {"request", "runningScores"}, true},
+      {request(ServerHiddenGameRequest{}), {"request", "contract"}},
+      {request(ServerHiddenGameRequest{}), {"request", "hiddenContract"}},
+      {request(ServerUnhideRequest{}), {"request", "hiddenContract"}},
+      {request(ServerUnhideRequest{}), {"request", "auctionContract"}},
+      {request(ServerDistributeRequest{}), {"request", "contract"}},
+      {request(ServerDistributeRequest{}), {"request", "distributionCounts"}, true},
+      {request(ServerDiscardRequest{}), {"request", "runningScores"}, true},
+      {request(ServerRaiseRequest{}), {"request", "contract"}},
+      {request(ServerRaiseRequest{}), {"request", "minimum"}},
+      {request(ServerPlayRequest{}), {"request", "contract"}},
+      {request(ServerPlayRequest{}), {"request", "trickPoints"}, true},
+      {request(ServerPlayRequest{}), {"request", "marriagePoints"}, true},
+      {request(ServerPlayRequest{}), {"request", "bids"}, true},
+      {request(ServerPlayRequest{}), {"request", "declaredMarriages"}, true},
+      {request(ServerClaimRequest{}), {"request", "tricksLeft"}},
+      {event(BidEvent{}), {"event", "value"}},
+      {event(AuctionWonEvent{}), {"event", "contract"}},
+      {event(UnhideEvent{}), {"event", "contract"}},
+      {event(ContractRaisedEvent{}), {"event", "to"}},
+      {event(TrickStartEvent{}), {"event", "trickIndex"}},
+      {event(MarriageEvent{}), {"event", "value"}},
+      {event(TrickWonEvent{}), {"event", "points"}},
+      {event(HandFinishedEvent{}), {"event", "trickPoints"}, true},
+      {event(HandScoredEvent{.record = record}), {"event", "record", "contract"}},
+      {event(HandScoredEvent{.record = record}), {"event", "record", "scoresAfter"}, true},
+      {event(MatchFinishedEvent{}), {"event", "scores"}, true},
+      {{{"v", 1}, {"type", "resyncStart"}, {"scores", {0, 0, 0}}, {"history", {toJson(record)}}},
+       {"history", "0", "barrelAttemptsAfter"},
+       true},
+  };
+  struct Case {
+    std::string frame;
+    std::string dropped;
+  };
+  std::vector<Case> cases = {
+      {R"({"v":1,"type":"pong","x":1e400})", "invalid JSON: number out of range"},
+      {"9e888" + std::string(4000, '8'), "invalid JSON: number out of range"},
+  };
+  Json negativeCount = request(ServerClaimRequest{});
+  negativeCount["request"]["tricksLeft"] = -1;
+  cases.push_back({negativeCount.dump(), R"(value out of range at "tricksLeft")"});
+  Json negativeCard = request(ServerBidRequest{});
+  negativeCard["request"]["hand"] = {-1};
+  cases.push_back({negativeCard.dump(), "card index out of range: -1"});
+  for (const int64_t extreme : {kLargest, kSmallest, kMaxStoredMagnitude + 1}) {
+    for (Field field : fields) {
+      Json* target = &field.frame;
+      for (const std::string& step : field.path)
+        target = target->is_array() ? &(*target)[std::stoul(step)] : &(*target)[step];
+      *target = field.perSeat ? Json{0, 0, extreme} : Json(extreme);
+      cases.push_back({field.frame.dump(), "value out of range at \"" + field.path.back() + "\""});
+    }
+  }
+
+  connect(server_.url());
+  for (const Case& c : cases) server_.sendText(c.frame);
+  // At the bound a bid still arrives.
+  Json atBound = request(ServerBidRequest{});
+  atBound["request"]["currentHigh"] = kMaxStoredMagnitude;
+  server_.sendJson(atBound);
+  server_.sendText(R"({"v":1,"type":"pong"})");
+  ASSERT_TRUE(pumpLoopUntil([&] { return messages_.size() == 2; }));
+  pumpLoopPending();
+
+  const auto* bid = std::get_if<DecisionRequestMessage>(&messages_[0]);
+  ASSERT_NE(bid, nullptr);
+  EXPECT_EQ(std::get<ServerBidRequest>(bid->request.value).currentHigh, kMaxStoredMagnitude);
+  EXPECT_TRUE(std::holds_alternative<PongMessage>(messages_[1]));
+  EXPECT_EQ(status(), ConnStatus::connected);
+  std::vector<std::string> expected;
+  for (const Case& c : cases) expected.push_back("GameClient: dropping bad frame: " + c.dropped);
+  std::vector<std::string> clientLines;
+  for (const auto& line : log_.lines())
+    if (line.starts_with("GameClient: ")) clientLines.push_back(line);
+  EXPECT_EQ(clientLines, expected);
 }
 
 TEST_F(GameClientTest, OnlyAResyncMayOutgrowTheFrameLimit) {

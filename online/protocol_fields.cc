@@ -38,6 +38,9 @@ Json parseObject(std::string_view frame) {
     json = Json::parse(frame);
   } catch (const Json::parse_error& e) {
     throw ProtocolException("invalid JSON: " + parserMessage(e.what()));
+  } catch (const Json::exception&) {
+    // A number beyond the double range; its digits may fill the frame, so they stay out.
+    throw ProtocolException("invalid JSON: number out of range");
   }
   if (!json.is_object()) throw ProtocolException("frame is not a JSON object");
   return json;
@@ -100,6 +103,32 @@ std::optional<int64_t> readOptionalIntField(const Json& object, std::string_view
   if (value.is_null()) return std::nullopt;
   if (!isInt64(value)) fail("expected int? at ", key);
   return value.get<int64_t>();
+}
+
+namespace {
+
+int64_t checkedAmount(int64_t value, std::string_view key) {
+  if (value < -kMaxStoredMagnitude || value > kMaxStoredMagnitude)
+    fail("value out of range at ", key);
+  return value;
+}
+
+}  // namespace
+
+int64_t readAmountField(const Json& object, std::string_view key) {
+  return checkedAmount(readIntField(object, key), key);
+}
+
+std::optional<int64_t> readOptionalAmountField(const Json& object, std::string_view key) {
+  const auto value = readOptionalIntField(object, key);
+  if (value) checkedAmount(*value, key);
+  return value;
+}
+
+std::vector<int64_t> readAmountListField(const Json& object, std::string_view key) {
+  std::vector<int64_t> values = readIntListField(object, key);
+  for (const int64_t value : values) checkedAmount(value, key);
+  return values;
 }
 
 bool readBoolField(const Json& object, std::string_view key) {
@@ -193,15 +222,15 @@ HandRecord decodeHandRecord(const Json& object) {
   if (declarer < std::numeric_limits<int>::min() || declarer > std::numeric_limits<int>::max())
     fail("expected int at ", "declarerSeat");
   record.declarerSeat = static_cast<int>(declarer);
-  record.contract = readIntField(object, "contract");
+  record.contract = readAmountField(object, "contract");
   record.madeContract = readBoolField(object, "madeContract");
   record.distributed = readBoolField(object, "distributed");
   record.goldenDouble = readBoolField(object, "goldenDouble");
-  record.scoresAfter = readIntListField(object, "scoresAfter");
+  record.scoresAfter = readAmountListField(object, "scoresAfter");
   record.tookBolt = readBoolListField(object, "tookBolt");
   record.scoreEvents = decodeScoreEvents(valueAt(object, "scoreEvents"));
   if (valueAt(object, "barrelAttemptsAfter").is_array())
-    record.barrelAttemptsAfter = readIntListField(object, "barrelAttemptsAfter");
+    record.barrelAttemptsAfter = readAmountListField(object, "barrelAttemptsAfter");
   return record;
 }
 

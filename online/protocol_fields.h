@@ -30,6 +30,14 @@ nlohmann::ordered_json decodeFrame(std::string_view frame);
 int64_t readIntField(const nlohmann::ordered_json& object, std::string_view key);
 std::optional<int64_t> readOptionalIntField(const nlohmann::ordered_json& object,
                                             std::string_view key);
+// Amounts that reach the rules (bids, contracts, points, scores) stay within
+// +-kMaxStoredMagnitude like stored ones, so no sum or step of the rules overflows; beyond it
+// raises "value out of range at " and the key.
+int64_t readAmountField(const nlohmann::ordered_json& object, std::string_view key);
+std::optional<int64_t> readOptionalAmountField(const nlohmann::ordered_json& object,
+                                               std::string_view key);
+std::vector<int64_t> readAmountListField(const nlohmann::ordered_json& object,
+                                         std::string_view key);
 bool readBoolField(const nlohmann::ordered_json& object, std::string_view key);
 std::string readStringField(const nlohmann::ordered_json& object, std::string_view key);
 const nlohmann::ordered_json& readListField(const nlohmann::ordered_json& object,
@@ -47,7 +55,7 @@ const nlohmann::ordered_json& readObjectField(const nlohmann::ordered_json& obje
 // A suit index 0 to 3; anything else raises "suit index out of range: " and the index.
 Suit suitFromIndex(int64_t index);
 
-// A HandRecord as the server sends it; the seat must fit an int.
+// A HandRecord as the server sends it; the seat must fit an int, its numbers are amounts.
 HandRecord decodeHandRecord(const nlohmann::ordered_json& object);
 
 }  // namespace vellisar

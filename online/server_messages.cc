@@ -15,13 +15,18 @@ namespace {
 struct FieldReader {
   const Json& o;
 
+  void requestId(std::string_view key, int64_t& out) { out = readIntField(o, key); }
   void seat(std::string_view key, int64_t& out) { out = readIntField(o, key); }
-  void integer(std::string_view key, int64_t& out) { out = readIntField(o, key); }
+  void integer(std::string_view key, int64_t& out) { out = readAmountField(o, key); }
+  void count(std::string_view key, int64_t& out) {
+    out = readAmountField(o, key);
+    if (out < 0) throw ProtocolException("value out of range at \"" + std::string(key) + "\"");
+  }
   void optionalSeat(std::string_view key, std::optional<int64_t>& out) {
     out = readOptionalIntField(o, key);
   }
   void optionalIntegerOmitted(std::string_view key, std::optional<int64_t>& out) {
-    out = readOptionalIntField(o, key);
+    out = readOptionalAmountField(o, key);
   }
   void seats(std::string_view key, std::vector<int64_t>& out) { out = readIntListField(o, key); }
   void boolean(std::string_view key, bool& out) { out = readBoolField(o, key); }
@@ -41,14 +46,16 @@ struct FieldReader {
     out.clear();
     for (const int64_t index : readIntListField(o, key)) out.insert(suitFromIndex(index));
   }
-  void perSeat(std::string_view key, std::vector<int64_t>& out) { out = readIntListField(o, key); }
+  void perSeat(std::string_view key, std::vector<int64_t>& out) {
+    out = readAmountListField(o, key);
+  }
   void perSeat(std::string_view key, std::vector<bool>& out) { out = readBoolListField(o, key); }
   void optionalPerSeat(std::string_view key, std::optional<std::vector<int64_t>>& out) {
     const auto it = o.find(key);
     if (it == o.end() || it->is_null())
       out.reset();
     else
-      out = readIntListField(o, key);
+      out = readAmountListField(o, key);
   }
   void handRecord(std::string_view key, HandRecord& out) {
     out = decodeHandRecord(readObjectField(o, key));
@@ -76,8 +83,10 @@ struct FieldWriter {
     return value ? Json(*value) : Json();
   }
 
+  void requestId(std::string_view key, int64_t value) { o[key] = value; }
   void seat(std::string_view key, int64_t value) { o[key] = value; }
   void integer(std::string_view key, int64_t value) { o[key] = value; }
+  void count(std::string_view key, int64_t value) { o[key] = value; }
   void optionalSeat(std::string_view key, const std::optional<int64_t>& value) {
     o[key] = orNull(value);
   }
@@ -152,7 +161,11 @@ struct FieldRotator {
     for (TrickPlayEntry& play : value) play.seat = r.toLocal(play.seat);
   }
   template <typename T>
+  void requestId(std::string_view, T&) {}
+  template <typename T>
   void integer(std::string_view, T&) {}
+  template <typename T>
+  void count(std::string_view, T&) {}
   template <typename T>
   void optionalIntegerOmitted(std::string_view, T&) {}
   template <typename T>
@@ -241,7 +254,7 @@ RoomStateMessage decodeRoomState(const Json& o) {
 
 ResyncStartMessage decodeResyncStart(const Json& o) {
   ResyncStartMessage m;
-  m.scores = readIntListField(o, "scores");
+  m.scores = readAmountListField(o, "scores");
   const Json& history = readListField(o, "history");
   m.history.reserve(history.size());
   for (const Json& entry : history) {

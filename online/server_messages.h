@@ -159,7 +159,7 @@ struct TrickStartEvent {
   int64_t trickIndex = 0;
   VELLISAR_PROTOCOL_FIELDS {
     v.seat("leader", s.leader);
-    v.integer("trickIndex", s.trickIndex);
+    v.count("trickIndex", s.trickIndex);
   }
   bool operator==(const TrickStartEvent&) const = default;
 };
@@ -296,7 +296,7 @@ struct ServerRequestCommon {
   std::vector<Card> hand;
   template <typename S, typename V>
   static void commonFields(S& s, V& v) {
-    v.integer("id", s.id);
+    v.requestId("id", s.id);
     v.seat("seat", s.seat);
     v.cards("hand", s.hand);
   }
@@ -450,7 +450,7 @@ struct ServerClaimRequest : ServerRequestCommon {
   int64_t tricksLeft = 0;
   VELLISAR_PROTOCOL_FIELDS {
     commonFields(s, v);
-    v.integer("tricksLeft", s.tricksLeft);
+    v.count("tricksLeft", s.tricksLeft);
   }
   bool operator==(const ServerClaimRequest&) const = default;
 };
