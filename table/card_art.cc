@@ -1,6 +1,7 @@
 #include "table/card_art.h"
 
 #include <charconv>
+#include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -40,6 +41,8 @@ Picture renderFace(const std::string& svg, Vec2 size, double ratio) {
   return Picture::fromSvg(svg, size.x, size.y, ratio);
 }
 
+constexpr uint64_t kMaxAtlasCoordinate = 1 << 16;
+
 std::map<std::string, Picture> loadAtlas(AssetCache& assets) {
   const std::string& text = assets.text("deck.json");
   const Picture& image = assets.image("deck.png");
@@ -59,14 +62,21 @@ std::map<std::string, Picture> loadAtlas(AssetCache& assets) {
       throw FormatException("deck.json has a malformed frame");
     }
     const auto& r = f["frame"];
+    int rect[4];
+    int* out = rect;
     for (const char* key : {"x", "y", "w", "h"}) {
       if (!r.contains(key) || !r[key].is_number()) {
         throw FormatException("deck.json frame " + f["filename"].get<std::string>() +
                               " lacks the number " + key);
       }
+      // Pixels of an image: whole, not negative, and far inside int.
+      if (!r[key].is_number_unsigned() || r[key].get<uint64_t>() > kMaxAtlasCoordinate) {
+        throw FormatException("deck.json frame " + f["filename"].get<std::string>() +
+                              " has a bad " + key + ": " + r[key].dump());
+      }
+      *out++ = static_cast<int>(r[key].get<uint64_t>());
     }
-    frames[f["filename"].get<std::string>()] =
-        image.region(r["x"].get<int>(), r["y"].get<int>(), r["w"].get<int>(), r["h"].get<int>());
+    frames[f["filename"].get<std::string>()] = image.region(rect[0], rect[1], rect[2], rect[3]);
   }
   return frames;
 }
