@@ -32,7 +32,6 @@ struct CheatOverrides {
   std::optional<int64_t> handsSinceGoldenCheck{};
 };
 
-inline constexpr int kMaxDealsPerMatch = 500;
 inline constexpr int kShufflesBeforeDealingAnyway = 100;
 
 // Plays one match: deals with its own generator, hands every deal to a new DealController, scores

@@ -1,6 +1,5 @@
 #include "game/match_snapshot_json.h"
 
-#include <limits>
 #include <string>
 #include <string_view>
 
@@ -73,7 +72,8 @@ MatchSnapshot matchSnapshotFromJson(const Json& json) {
   snapshot.handsSinceGoldenCheck = requireAmount(json, "handsSinceGoldenCheck");
   snapshot.anyMadeOrderSinceGoldenCheck = requireBool(json, "anyMadeOrderSinceGoldenCheck");
   snapshot.firstBidder = requireSmallInt(json, "firstBidder", 0, kSeats - 1);
-  snapshot.handNo = requireSmallInt(json, "handNo", 0, std::numeric_limits<int>::max());
+  // A deal number at the limit would end the match before its deal.
+  snapshot.handNo = requireSmallInt(json, "handNo", 0, kMaxDealsPerMatch - 1);
   return snapshot;
 }
 

@@ -15,7 +15,7 @@ nlohmann::ordered_json toJson(const MatchSnapshot& snapshot);
 // Raises FormatException or ProtocolException for a missing or mistyped key, and for a snapshot
 // that reads but cannot be played: a deck that is not the 24 cards once each, a per-seat list
 // without three entries (barrelFalls keeps its lenient rule), a first bidder that is no seat or a
-// negative deal number. A missing or mistyped barrelFalls reads as zeros.
+// deal number outside 0 to kMaxDealsPerMatch - 1. A missing or mistyped barrelFalls reads as zeros.
 MatchSnapshot matchSnapshotFromJson(const nlohmann::ordered_json& json);
 
 // Card codes: a value that is not an int raises ProtocolException "expected an int", one outside

@@ -131,6 +131,7 @@ TEST_F(SavedMatchTest, UnreadableGamesAreNoSavedGameAndStayStored) {
       {"first bidder 3", [](Json& j) { j["match"]["firstBidder"] = 3; }},
       {"first bidder -1", [](Json& j) { j["match"]["firstBidder"] = -1; }},
       {"negative deal number", [](Json& j) { j["match"]["handNo"] = -1; }},
+      {"deal number at the match's limit", [](Json& j) { j["match"]["handNo"] = 500; }},
       // Totals and counters beyond any real match, which the scoring could overflow on.
       {"total beyond 10^9", [](Json& j) { j["match"]["scores"][0] = 1000000001; }},
       {"total below -10^9", [](Json& j) { j["match"]["scores"][1] = -4000000000000000000; }},
