@@ -3,6 +3,7 @@
 #include <chrono>
 #include <utility>
 
+#include "base/spawn.h"
 #include "game/rigged_deal.h"
 #include "l10n/app_strings.h"
 
@@ -99,8 +100,9 @@ TableScreenGame& TableScreenState::ensureGame() {
     if (generation == generation_) saveRunningMatch(seed);
   };
   setup.onAborted = [this, generation](const std::string& error) {
-    if (generation == generation_) {
-      discardUnreplayableSavedMatch(savedGames_, game_->match().replayCursor(), error);
+    if (generation == generation_ &&
+        discardUnreplayableSavedMatch(savedGames_, game_->match().replayCursor(), error)) {
+      spawn(tellResumeFailed());
     }
   };
   game_ = makeGame_(std::move(setup));
@@ -173,6 +175,16 @@ Task<void> TableScreenState::checkRulesChanged() {
   co_await read;
   if (self.expired()) co_return;
   startNewMatch();
+}
+
+Task<void> TableScreenState::tellResumeFailed() {
+  if (!host_) co_return;
+  auto self = weak_from_this();
+  const AppStrings& texts = AppStrings::current();
+  Future<void> read = host_->showMessage(texts.resumeFailedBody(), texts.resumeFailedTitle());
+  co_await read;
+  if (self.expired() || !host_) co_return;
+  host_->leaveToMainMenu();
 }
 
 void TableScreenState::dropGame() {

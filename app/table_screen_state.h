@@ -69,6 +69,8 @@ class TableScreenHost {
   // Pushes the menu for a running single-player game; none when it is closed without a choice.
   virtual Future<std::optional<TableMenuOutcome>> openMenu() = 0;
   virtual Future<void> showMessage(const std::string& body, const std::string& title) = 0;
+  // Closes the table and shows the main menu.
+  virtual void leaveToMainMenu() = 0;
 };
 
 // The single-player table screen's side of the match: it makes the table game, keeps the last
@@ -110,6 +112,9 @@ class TableScreenState : public std::enable_shared_from_this<TableScreenState> {
   Task<void> openInGameMenu();
   // When the settings' agreements or difficulty are not the game's: tells so, then restarts.
   Task<void> checkRulesChanged();
+  // After the saved game failed its replay and was removed: tells so, then leaves the table,
+  // which has nothing left to show.
+  Task<void> tellResumeFailed();
   const MatchRulesKey& rulesKey() const { return rulesKey_; }
 
   void saveRunningMatch(int64_t seed);

@@ -377,6 +377,8 @@ class FakeTableScreenHost : public TableScreenHost {
     message.emplace();
     return message->future();
   }
+  void leaveToMainMenu() override { ++left; }
+  int left = 0;
   void closeMenu(std::optional<TableMenuOutcome> outcome) {
     auto open = std::move(*menu);
     menu.reset();
@@ -388,6 +390,47 @@ class FakeTableScreenHost : public TableScreenHost {
     open.complete();
   }
 };
+
+TEST(TableScreenStateTest, AResumeThatCannotReplayIsToldThenLeavesTheTable) {
+  AppStrings::load(englishLocale());
+  using Json = nlohmann::ordered_json;
+  // Each reads as a saved game; none can be replayed from the deal's first decision.
+  const std::vector<std::pair<std::string, Decision>> firstDecisions = {
+      {"a play where a bid belongs", {DecisionKind::play, Json::array({0, nullptr})}},
+      {"a bid no auction allows", {DecisionKind::bid, Json(7)}},
+      {"ten megabytes of text", {DecisionKind::bid, Json(std::string(10'000'000, '7'))}},
+  };
+  setDebugLogEcho(false);
+  DebugLogCapture log;
+  const SavedMatch start = savedAfter(0).saved;
+  for (const auto& [name, decision] : firstDecisions) {
+    SavedMatch broken = start;
+    broken.decisions = {decision};
+    ScreenFixture f(broken);
+    FakeTableScreenHost host;
+    f.screen->setHost(&host);
+    f.game();
+    f.scheduler.runUntilIdle();
+    EXPECT_EQ(host.titles, (std::vector<std::string>{"Saved game lost"})) << name;
+    EXPECT_EQ(f.saved.changes.back(), "remove") << name;
+    EXPECT_EQ(host.left, 0) << name;
+    if (!host.message) continue;
+    host.closeMessage();
+    f.scheduler.runUntilIdle();
+    EXPECT_EQ(host.left, 1) << name;
+  }
+
+  // A live seat that fails keeps the saved game and says nothing.
+  ScreenFixture live;
+  live.configure = [](FakeTableGame& g) { g.table.human.failWith = "prompt answered twice"; };
+  FakeTableScreenHost quiet;
+  live.screen->setHost(&quiet);
+  live.game();
+  live.scheduler.runUntilIdle();
+  EXPECT_TRUE(quiet.titles.empty());
+  EXPECT_EQ(quiet.left, 0);
+  setDebugLogEcho(true);
+}
 
 TEST(TableScreenStateTest, ANewGameFromTheMenuTakesANewSeedAndNeverTheRoutesSavedGameAgain) {
   AppStrings::load(englishLocale());

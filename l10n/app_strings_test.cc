@@ -137,8 +137,8 @@ TEST_F(AppStringsTest, CataloguesHoldTheSameIdsWithTheSameKindAndArity) {
   const auto& ru = RussianCatalogue::messages();
   EXPECT_EQ(en.localeName(), "en");
   EXPECT_EQ(ru.localeName(), "ru_RU");
-  EXPECT_EQ(en.entries().size(), 296u);
-  EXPECT_EQ(kMessageIdCount, 296);
+  EXPECT_EQ(en.entries().size(), 298u);
+  EXPECT_EQ(kMessageIdCount, 298);
   EXPECT_EQ(kMessageIdsWithArguments, 71);
   std::set<std::string> enIds, ruIds;
   for (const auto& [id, entry] : en.entries()) enIds.insert(id);

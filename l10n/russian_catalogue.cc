@@ -256,6 +256,11 @@ constexpr RussianText kRussianTexts[] = {
 
     {"raiseBarrelFloor", 1, "На бочке заказ — не меньше {0}."},
 
+    {"resumeFailedBody", 0,
+     "Сохранённую игру не удалось продолжить, поэтому она удалена. Новую игру можно начать "
+     "из главного меню."},
+    {"resumeFailedTitle", 0, "Сохранённая игра потеряна"},
+
     {"roundBreakdown", 3, "{0} + {1} = {2}"},
     {"roundContract", 1, "Заказ: {0}"},
     {"roundContractDoubled", 1, "Заказ: {0}, в двойном размере"},

@@ -12,7 +12,9 @@
 #include "app/menu_screen.h"
 #include "app/saved_match_store.h"
 #include "app/setting_rows.h"
+#include "base/debug_log.h"
 #include "game/saved_match.h"
+#include "l10n/app_strings.h"
 #include "l10n/ui_text_table.h"
 #include "table/seat_names.h"
 #include "table/table_screen.h"
@@ -255,6 +257,41 @@ TEST_F(TableRoadTest, NewGameBackContinueSettingsAndADifficultyChange) {
   pumpFor(milliseconds(500));
   EXPECT_FALSE(kv_.getString(kGameStateKey).has_value());
   shot("road-12-menu-after-difficulty-change");
+}
+
+// A saved game that reads but diverges from its deal at once: the player is told and lands on
+// the main menu, which has no game to continue.
+TEST_F(TableRoadTest, AnUnreplayableSavedGameIsToldAndTheMenuOffersANewGameOnly) {
+  settings_.setAnimationSpeed(AnimationSpeed::instant);
+  const std::vector<int64_t> zeros{0, 0, 0};
+  SavedMatch broken;
+  broken.matchSeed = 1000;
+  broken.match.deck = newDeck();
+  for (auto* list :
+       {&broken.match.scores, &broken.match.barrelAttempts, &broken.match.barrelFalls,
+        &broken.match.distributionCounts, &broken.match.boltCounts, &broken.match.boltsInARow})
+    *list = zeros;
+  // The player opens the auction; a stored play cannot answer the bid.
+  broken.decisions = {Decision{DecisionKind::play, nlohmann::ordered_json::array({0, nullptr})}};
+  kv_.setString(kGameStateKey, toJsonText(broken.toJson()));
+  setDebugLogEcho(false);
+  open(1280, 720);
+  ASSERT_TRUE(pumpUntil([&] { return shownEntries().size() == 4; }));
+  EXPECT_EQ(shownEntries().front(), "Continue");
+
+  tap(menu().entryButton(MenuEntryKind::resume));
+  const std::string title = AppStrings::current().resumeFailedTitle();
+  ASSERT_TRUE(pumpUntil([&] { return findByText(window(), title) != nullptr; }));
+  EXPECT_TRUE(topIs("/game"));
+  EXPECT_FALSE(kv_.getString(kGameStateKey).has_value());
+  shot("road-unreplayable-message");
+  answer(title, "dialog-ok");
+
+  ASSERT_TRUE(pumpUntil([&] { return topIs("/"); }));
+  ASSERT_TRUE(pumpUntil([&] { return shownEntries().size() == 3; }));
+  EXPECT_EQ(shownEntries(), (std::vector<std::string>{"New Game", "Play Online", "Settings"}));
+  shot("road-unreplayable-menu");
+  setDebugLogEcho(true);
 }
 
 }  // namespace

@@ -317,6 +317,10 @@ Future<void> TableScreen::showMessage(const std::string& body, const std::string
   return showMessageDialog(*this, body, title);
 }
 
+void TableScreen::leaveToMainMenu() {
+  if (Navigator* navigator = Navigator::of(*this)) navigator->removePageOf(*this);
+}
+
 void addTableRoutes(Navigator::RouteTable& routes, TableScreenServices services) {
   routes[kGameRoute] = [services] { return std::make_shared<TableScreen>(services, std::nullopt); };
   resumeTablePage() = [services](SavedMatch saved) -> Route::Builder {

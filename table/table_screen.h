@@ -93,6 +93,7 @@ class TableScreen : public Gtk::Overlay, public MountedPage, private TableScreen
   void measureButtonRow();
   Future<std::optional<TableMenuOutcome>> openMenu() override;
   Future<void> showMessage(const std::string& body, const std::string& title) override;
+  void leaveToMainMenu() override;
 
   TableScreenServices services_;
   std::shared_ptr<TableScreenState> state_;
