@@ -3,6 +3,8 @@
 #include <fcntl.h>
 #include <glib.h>
 #include <glib/gstdio.h>
+#include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -108,21 +110,51 @@ bool isTempName(const std::string& name, const std::string& fileName) {
                      [](char c) { return g_ascii_isalnum(c); });
 }
 
+// Whether the open file `fd` is still the one at `path`.
+bool isFileAt(int fd, const fs::path& path) {
+  struct stat opened {};
+  struct stat named {};
+  return ::fstat(fd, &opened) == 0 && ::stat(path.c_str(), &named) == 0 &&
+         opened.st_dev == named.st_dev && opened.st_ino == named.st_ino;
+}
+
 // A kill between creating a temp file and renaming it leaves the temp file behind; without this
-// they pile up, one full copy of the settings each.
+// they pile up, one full copy of the settings each. A saving instance holds a lock on its temp
+// file until the rename, so only a file nobody holds is a leftover.
 void removeLeftoverTempFiles(const fs::path& directory, const fs::path& file) {
   const std::string fileName = file.filename().string();
   std::error_code error;
-  std::vector<fs::path> leftovers;
+  std::vector<fs::path> candidates;
   for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
     if (isTempName(it->path().filename().string(), fileName) && it->is_regular_file(error)) {
-      leftovers.push_back(it->path());
+      candidates.push_back(it->path());
     }
   }
-  for (const auto& path : leftovers) fs::remove(path, error);
-  if (!leftovers.empty()) {
-    debugLog("JsonFileStore: removed " + std::to_string(leftovers.size()) +
+  size_t removed = 0;
+  for (const auto& path : candidates) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) continue;
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0 && isFileAt(fd, path) && ::unlink(path.c_str()) == 0)
+      ++removed;
+    ::close(fd);
+  }
+  if (removed > 0) {
+    debugLog("JsonFileStore: removed " + std::to_string(removed) +
              " temp files of interrupted saves");
+  }
+}
+
+// A new temp file of `file`, locked against the cleanup of another instance; -1 and errno when
+// none can be made. Another instance's cleanup may remove the new file before the lock is taken,
+// so the file must still be there once the lock is held.
+int createLockedTemp(const fs::path& file, std::string& temp) {
+  for (;;) {
+    temp = file.string() + ".XXXXXX";
+    const int fd = g_mkstemp(temp.data());
+    if (fd < 0) return -1;
+    // Where there are no locks, saving goes on without one.
+    if (::flock(fd, LOCK_EX) != 0 || isFileAt(fd, temp)) return fd;
+    ::close(fd);
   }
 }
 
@@ -131,14 +163,17 @@ std::string replaceFile(const fs::path& directory, const fs::path& file, const s
   if (g_mkdir_with_parents(directory.c_str(), 0700) != 0) {
     return "cannot create " + directory.string() + ": " + errnoText(errno);
   }
-  std::string temp = file.string() + ".XXXXXX";
   // A unique temp name: another running instance may be saving at the same moment.
-  int fd = g_mkstemp(temp.data());
+  std::string temp;
+  int fd = createLockedTemp(file, temp);
   if (fd < 0) return "cannot create a file in " + directory.string() + ": " + errnoText(errno);
+  // Holds the lock from the close, which may still report a write error, to the rename.
+  const int lock = ::dup(fd);
   auto fail = [&](const std::string& what) {
     const int error = errno;
     if (fd >= 0) ::close(fd);
     ::unlink(temp.c_str());
+    if (lock >= 0) ::close(lock);
     return what + ": " + errnoText(error);
   };
   for (size_t offset = 0; offset < text.size();) {
@@ -154,6 +189,7 @@ std::string replaceFile(const fs::path& directory, const fs::path& file, const s
   fd = -1;
   if (closed != 0) return fail("cannot write " + temp);
   if (::rename(temp.c_str(), file.c_str()) != 0) return fail("cannot replace " + file.string());
+  if (lock >= 0) ::close(lock);
   // Makes the rename itself survive a power cut; the data is already in place.
   const int dir = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY);
   if (dir >= 0) {

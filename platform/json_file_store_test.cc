@@ -19,6 +19,8 @@
 
 #include "base/debug_log.h"
 #include "base/errors.h"
+#include "base/spawn.h"
+#include "base/task.h"
 #include "platform/json_file_store_test_writer.h"
 #include "testing/glib_task_runner.h"
 
@@ -301,6 +303,32 @@ TEST_F(JsonFileStoreTest, OpeningRemovesOnlyTheTempFilesOfInterruptedSaves) {
   expected.push_back("settings.json.dir123");
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(entries(dir_), expected);
+}
+
+// Another running instance may be between creating its temp file and renaming it whenever this
+// one opens: that temp file is no leftover.
+TEST_F(JsonFileStoreTest, OpeningWhileAnotherStoreSavesTakesNoTempFileFromIt) {
+  auto saving = open();
+  DebugLogCapture log;
+  int saved = 0;
+  int failed = 0;
+  bool stop = false;
+  auto saveInALoop = [&]() -> Task<void> {
+    for (int n = 0; !stop; ++n) {
+      const bool ok = co_await saving->setString("game_state", testWriterPayload(n));
+      ++(ok ? saved : failed);
+    }
+  };
+  const SpawnHandle loop = spawn(saveInALoop());
+  // Each open looks for leftovers; waiting for it lets the other store's saves go on.
+  for (int i = 0; i < 300; ++i) open();
+  stop = true;
+  await(saving->flush());
+  EXPECT_GT(saved, 0);
+  EXPECT_EQ(failed, 0);
+  EXPECT_FALSE(log.contains("change not saved")) << log.lines().front();
+  saving.reset();
+  EXPECT_EQ(entries(dir_), std::vector<std::string>{"settings.json"});
 }
 
 }  // namespace
