@@ -51,20 +51,11 @@ NetworkTableScreen::NetworkTableScreen(NetworkTableInputs inputs, Scheduler& sch
   }
   signal_get_child_position().connect(sigc::mem_fun(*this, &NetworkTableScreen::placeChild), false);
 
-  PromptOverlayInputs overlayInputs = promptOverlayInputs(game());
-  overlayInputs.onMainMenu = [this] {
-    if (inputs_.confirmLeaveGame) inputs_.confirmLeaveGame();
-  };
-  auto panels = [this](const PromptPanelRequest& request) {
-    PromptPanelContext context;
-    context.scheduler = &scheduler_;
-    context.seatNames = *request.seatNames;
-    context.agreements = game().match().setup().rules;
-    context.onMainMenu = request.onMainMenu;
-    context.shortScreen = request.shortScreen;
-    return makePromptPanel(request.prompt, context);
-  };
-  overlay_ = std::make_unique<PromptOverlay>(std::move(overlayInputs), panels);
+  overlay_ = makeTablePromptOverlay(game(), scheduler_,
+                                    [this] {
+                                      if (inputs_.confirmLeaveGame) inputs_.confirmLeaveGame();
+                                    },
+                                    {});
   add_overlay(*overlay_);
 
   pill_.set_name("reconnecting-pill");
@@ -73,7 +64,6 @@ NetworkTableScreen::NetworkTableScreen(NetworkTableInputs inputs, Scheduler& sch
   pill_.set_valign(Gtk::ALIGN_START);
   pill_.set_margin_top(12);
   pill_.pack_start(spinner_, Gtk::PACK_SHRINK);
-  pillText_.set_text(AppStrings::current().mpReconnecting());
   pill_.pack_start(pillText_, Gtk::PACK_SHRINK);
   add_overlay(pill_);
   addThemeCss(
@@ -81,6 +71,11 @@ NetworkTableScreen::NetworkTableScreen(NetworkTableInputs inputs, Scheduler& sch
       "padding: 6px 14px; color: #f3e6c8; }");
 
   if (inputs_.status) statusListener_ = inputs_.status->addListener([this] { refresh(); });
+  // A change of language: the table game loads the new texts as it hears of it, then the
+  // pill and the labels read them.
+  if (inputs_.settings) {
+    settingsListener_ = inputs_.settings->addListener([this] { scheduleRefresh(); });
+  }
   overlaysListener_ = game().overlays().addListener([this] { refresh(); });
   show_all();
   refresh();
@@ -90,6 +85,7 @@ NetworkTableScreen::~NetworkTableScreen() {
   refresh_.disconnect();
   game().overlays().removeListener(overlaysListener_);
   if (statusListener_) inputs_.status->removeListener(*statusListener_);
+  if (settingsListener_) inputs_.settings->removeListener(*settingsListener_);
   // Non-managed children leave their parent as they go; the overlay reads the game, and both
   // go before it.
   overlay_.reset();
@@ -130,6 +126,7 @@ void NetworkTableScreen::refresh() {
   const AppStrings& texts = AppStrings::current();
   menuButton_.setLabel(texts.menuTitle());
   scoreLogButton_.setLabel(texts.scoreLogTitle());
+  pillText_.set_text(texts.mpReconnecting());
   const bool gameOver =
       dynamic_cast<const GameOverPrompt*>(game().prompts().currentPrompt().get()) != nullptr;
   menuButton_.set_visible(!gameOver);

@@ -75,6 +75,7 @@ class NetworkTableScreen : public Gtk::Overlay {
   Gtk::Spinner spinner_;
   Gtk::Label pillText_;
   std::optional<ListenerId> statusListener_;
+  std::optional<ListenerId> settingsListener_;
   // A prompt shown or gone: the game-over panel hides the side buttons at once.
   ListenerId overlaysListener_ = 0;
   sigc::connection refresh_;

@@ -11,6 +11,8 @@
 #include "l10n/ui_text_table.h"
 #include "table/game_log.h"
 #include "table/network_table_screen.h"
+#include "table/prompt_panels.h"
+#include "table/score_log.h"
 #include "table/table_view_fixture.h"
 #include "testing/gui_harness.h"
 #include "testing/memory_key_value_store.h"
@@ -64,6 +66,7 @@ class NetworkTableScreenGuiTest : public ::testing::Test {
     NetworkTableInputs inputs;
     inputs.game = game;
     inputs.openGameMenu = [this] { ++menus; };
+    inputs.status = &status;
     inputs.settings = &settings;
     inputs.assets = VELLISAR_ASSETS_DIR;
     inputs.scoreLog = [] {
@@ -85,6 +88,7 @@ class NetworkTableScreenGuiTest : public ::testing::Test {
   GlibScheduler scheduler;
   GameLog log;
   int menus = 0;
+  Observable<ConnStatus> status{ConnStatus::connected};
   std::unique_ptr<NetworkTableScreen> screen;
   PageScope scope;
   Gtk::Window window;
@@ -137,6 +141,53 @@ TEST_F(NetworkTableScreenGuiTest, TheRegularLayoutHasOnlyTheMenuButton) {
   EXPECT_FALSE(table.scoreLogButton().is_visible());
   testing::settle(window);
   testing::Snapshot::ofScreen(window).writePngIfAsked("network-table-regular-1280x720");
+}
+
+// The room renames a seat and the language changes during the match: the pill and the panels
+// built afterwards read the new texts and names, and the game-over standings hold the match's
+// score log.
+TEST_F(NetworkTableScreenGuiTest, ThePillAndLaterPanelsReadTheNamesAndTextsOfNow) {
+  status.set(ConnStatus::reconnecting);
+  NetworkTableScreen& table = show(1280, 720);
+  ASSERT_TRUE(pumpUntil([&] { return table.game().isLoaded(); }));
+  auto pillText = [&] {
+    for (Gtk::Widget* child : static_cast<Gtk::Box&>(table.reconnectingPill()).get_children())
+      if (auto* label = dynamic_cast<Gtk::Label*>(child)) return std::string(label->get_text());
+    return std::string();
+  };
+  const std::string english = pillText();
+  EXPECT_EQ(english, AppStrings::current().mpReconnecting());
+  EXPECT_TRUE(table.reconnectingPill().is_visible());
+
+  table.game().setSeatNamesSource([]() -> std::optional<std::vector<std::string>> {
+    return std::vector<std::string>{"Me", "Annika", "Boris"};
+  });
+  settings.setLanguage(AppLanguage::russian);
+  ASSERT_TRUE(pumpUntil([&] { return pillText() != english; }));
+  EXPECT_EQ(pillText(), AppStrings::current().mpReconnecting());
+
+  HandRecord hand{.declarerSeat = 1,
+                  .contract = 120,
+                  .madeContract = true,
+                  .scoresAfter = {0, 1000, 0},
+                  .tookBolt = {false, false, false},
+                  .scoreEvents = {ScoreEvent::none, ScoreEvent::none, ScoreEvent::none}};
+  TaskScope over;
+  over.spawn(table.game().prompts().showPrompt(std::make_shared<GameOverPrompt>(
+      MatchSummary{.winner = 1, .finalScores = {0, 1000, 0}, .history = {hand}})));
+  ASSERT_TRUE(pumpUntil(
+      [&] { return dynamic_cast<GameOverPanel*>(table.promptOverlay().panel()) != nullptr; }));
+  Gtk::Widget& panel = *table.promptOverlay().panel();
+  const auto labels = testing::findAllVisible(panel, [](Gtk::Widget& w) {
+    auto* label = dynamic_cast<Gtk::Label*>(&w);
+    return label && label->get_text().raw().find("Ann") != std::string::npos;
+  });
+  ASSERT_FALSE(labels.empty());
+  for (Gtk::Widget* label : labels)
+    EXPECT_EQ(static_cast<Gtk::Label*>(label)->get_text().raw().find("Anna"), std::string::npos);
+  const auto tables = testing::findAllVisible(
+      panel, [](Gtk::Widget& w) { return dynamic_cast<ScoreLogTable*>(&w) != nullptr; });
+  EXPECT_EQ(tables.size(), 1u) << "no score log in the standings";
 }
 
 }  // namespace

@@ -87,7 +87,12 @@ void PromptOverlay::rebuild(bool promptChanged) {
     shown_ = prompt;
     kind_ = Kind::none;
     if (prompt && makePanel_) {
-      PromptPanelRequest request{prompt, &inputs_.seatNames, {}, {}, shortScreen};
+      PromptPanelRequest request{
+          prompt,
+          inputs_.seatNames ? inputs_.seatNames() : std::vector<std::string>{},
+          {},
+          {},
+          shortScreen};
       if (dynamic_cast<GameOverPrompt*>(prompt.get())) {
         // Leaving the table first ends the prompt the way its own button would.
         std::weak_ptr<Prompt> weak = prompt;

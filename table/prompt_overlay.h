@@ -23,7 +23,8 @@ struct PromptOverlayInputs {
   // Raised after each layout change of the table: the layer is built anew.
   const Observable<int>* layoutTick = nullptr;
   std::function<std::optional<double>(PromptAnchor)> anchorY;
-  std::vector<std::string> seatNames;
+  // Read whenever a panel is built: the names follow the language and the room.
+  std::function<std::vector<std::string>()> seatNames;
   std::function<std::optional<double>()> handTop;
   std::function<std::optional<double>()> bottomLimit;
   std::function<std::vector<Rect>()> baseObstacles;
@@ -38,7 +39,7 @@ struct PromptOverlayInputs {
 // acknowledge a game-over prompt first.
 struct PromptPanelRequest {
   std::shared_ptr<Prompt> prompt;
-  const std::vector<std::string>* seatNames = nullptr;
+  std::vector<std::string> seatNames;
   std::function<void()> onMainMenu;
   std::function<void()> onPlayAgain;
   bool shortScreen = false;

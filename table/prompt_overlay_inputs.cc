@@ -39,7 +39,10 @@ PromptOverlayInputs promptOverlayInputs(TableGame& game) {
   in.promptChanged = &game.overlays();
   in.layoutTick = &game.layoutTick();
   in.anchorY = [g](PromptAnchor anchor) { return g->promptAnchorY(anchor); };
-  in.seatNames.assign(game.seatNames().begin(), game.seatNames().end());
+  in.seatNames = [g] {
+    const auto names = g->seatNames();
+    return std::vector<std::string>(names.begin(), names.end());
+  };
   in.handTop = [table]() -> std::optional<double> {
     if (const TableView* view = table()) return view->handBaseline();
     return std::nullopt;
@@ -71,7 +74,7 @@ std::unique_ptr<PromptOverlay> makeTablePromptOverlay(TableGame& game, Scheduler
   auto panels = [g, timers](const PromptPanelRequest& request) {
     PromptPanelContext context;
     context.scheduler = timers;
-    context.seatNames = *request.seatNames;
+    context.seatNames = request.seatNames;
     context.agreements = g->match().setup().rules;
     context.onMainMenu = request.onMainMenu;
     context.onPlayAgain = request.onPlayAgain;

@@ -12,6 +12,7 @@
 #include "table/prompt_overlay_testing.h"
 #include "table/prompt_panels.h"
 #include "table/prompt_widgets.h"
+#include "table/score_log.h"
 #include "table/table_screen.h"
 #include "table/table_view_fixture.h"
 #include "testing/gui_harness.h"
@@ -116,6 +117,69 @@ class TableGameOverGuiTest : public testing::GuiTest {
   std::unique_ptr<testing::PageScope> scope_;
   TaskScope tasks_;
 };
+
+// Every visible label text under `widget`.
+std::vector<std::string> labelTexts(Gtk::Widget& widget) {
+  std::vector<std::string> texts;
+  for (Gtk::Widget* w : testing::findAllVisible(
+           widget, [](Gtk::Widget& c) { return dynamic_cast<Gtk::Label*>(&c) != nullptr; }))
+    texts.push_back(static_cast<Gtk::Label*>(w)->get_text());
+  return texts;
+}
+
+bool anyHolds(const std::vector<std::string>& texts, const std::string& part) {
+  return std::any_of(texts.begin(), texts.end(),
+                     [&](const std::string& t) { return t.find(part) != std::string::npos; });
+}
+
+// A change of language in the middle of a match: the round-over and game-over panels built
+// afterwards name the opponents as the seat panels do, in the new language, and the game-over
+// standings hold the match's score log.
+TEST_F(TableGameOverGuiTest, PanelsBuiltAfterALanguageSwitchNameTheSeatsInTheNewLanguage) {
+  TableScreen& page = open(std::nullopt, 1280, 720);
+  ASSERT_TRUE(panelUp(page)) << "the match asked nothing";
+  TableGame& game = *page.game();
+  const std::string before = game.seatNames()[1];
+  settings.setLanguage(AppLanguage::russian);
+  ASSERT_TRUE(testing::pumpUntil([&] { return game.seatNames()[1] != before; }));
+  const std::string after = game.seatNames()[1];
+
+  HandRecord hand{.declarerSeat = 1,
+                  .contract = 120,
+                  .madeContract = true,
+                  .scoresAfter = {0, 1000, 0},
+                  .tookBolt = {false, false, false},
+                  .scoreEvents = {ScoreEvent::none, ScoreEvent::none, ScoreEvent::none}};
+  const std::shared_ptr<AcknowledgePrompt> prompts[] = {
+      std::make_shared<RoundOverPrompt>(RoundSummary{.declarerSeat = 1,
+                                                     .contract = 120,
+                                                     .madeContract = true,
+                                                     .deltas = {0, 120, 0},
+                                                     .scoresAfter = {0, 1000, 0}}),
+      std::make_shared<GameOverPrompt>(
+          MatchSummary{.winner = 1, .finalScores = {0, 1000, 0}, .history = {hand}})};
+  PromptOverlay& overlay = *page.promptOverlay();
+  // The match's own prompt steps aside for the ones shown here.
+  game.overlays().remove(TablePrompts::kOverlay);
+  for (const auto& prompt : prompts) {
+    const bool over = std::dynamic_pointer_cast<GameOverPrompt>(prompt) != nullptr;
+    auto answered = std::make_shared<bool>(false);
+    tasks_.spawn(awaitAnswer(game.prompts().showPrompt(prompt), answered));
+    ASSERT_TRUE(panelUp(page));
+    ASSERT_EQ(overlay.shownPrompt(), prompt);
+    const auto texts = labelTexts(*overlay.panel());
+    EXPECT_TRUE(anyHolds(texts, after)) << (over ? "game over" : "round over");
+    EXPECT_FALSE(anyHolds(texts, before)) << (over ? "game over" : "round over");
+    if (over) {
+      const auto tables = testing::findAllVisible(*overlay.panel(), [](Gtk::Widget& w) {
+        return dynamic_cast<ScoreLogTable*>(&w) != nullptr;
+      });
+      EXPECT_EQ(tables.size(), 1u) << "no score log in the standings";
+    }
+    prompt->acknowledge();
+    ASSERT_TRUE(testing::pumpUntil([&] { return *answered && !overlay.shownPrompt(); }));
+  }
+}
 
 // The play-or-give-up panel on the real table of a short window, over a match that waits for
 // the player: drawn shrunk where it fits, and its answer taken where it is drawn.

@@ -171,25 +171,15 @@ void TableScreen::showGame() {
   listen(match.canUndoNotifier());
   listen(match.resumeCover());
 
-  PromptOverlayInputs inputs = promptOverlayInputs(*game_);
-  inputs.onMainMenu = [this] {
-    if (Navigator* navigator = Navigator::of(*this)) navigator->removePageOf(*this);
-  };
-  inputs.onPlayAgain = [this] {
-    if (state_) state_->startNewMatch();
-  };
-  auto panels = [this](const PromptPanelRequest& request) {
-    PromptPanelContext context;
-    context.scheduler = services_.scheduler;
-    context.seatNames = *request.seatNames;
-    context.agreements = game_->match().setup().rules;
-    context.onMainMenu = request.onMainMenu;
-    context.onPlayAgain = request.onPlayAgain;
-    context.shortScreen = request.shortScreen;
-    return makePromptPanel(request.prompt, context);
-  };
   // The last layer, over the side buttons.
-  overlay_ = std::make_unique<PromptOverlay>(std::move(inputs), panels);
+  overlay_ = makeTablePromptOverlay(
+      *game_, *services_.scheduler,
+      [this] {
+        if (Navigator* navigator = Navigator::of(*this)) navigator->removePageOf(*this);
+      },
+      [this] {
+        if (state_) state_->startNewMatch();
+      });
   add_overlay(*overlay_);
   overlay_->show();
 }
