@@ -1,5 +1,7 @@
 #include "app/agreements_screen.h"
 
+#include <algorithm>
+
 #include "app/app_theme.h"
 #include "app/ui_scheduler.h"
 #include "base/errors.h"
@@ -44,16 +46,6 @@ void setClass(Gtk::Widget& widget, const char* name, bool on) {
   } else {
     style->remove_class(name);
   }
-}
-
-Gtk::FlowBox& setUpWrap(Gtk::FlowBox& wrap, int columnSpacing, int rowSpacing) {
-  wrap.set_selection_mode(Gtk::SELECTION_NONE);
-  wrap.set_homogeneous(false);
-  wrap.set_column_spacing(columnSpacing);
-  wrap.set_row_spacing(rowSpacing);
-  wrap.set_max_children_per_line(16);
-  wrap.set_activate_on_single_click(false);
-  return wrap;
 }
 
 }  // namespace
@@ -101,6 +93,115 @@ void AgreementChip::on_clicked() {
   });
 }
 
+ChipWrap::ChipWrap(int columnSpacing, int rowSpacing)
+    : columnSpacing_(columnSpacing), rowSpacing_(rowSpacing) {
+  set_has_window(false);
+}
+
+ChipWrap::~ChipWrap() {
+  for (Gtk::Widget* chip : std::vector<Gtk::Widget*>(chips_)) chip->unparent();
+}
+
+void ChipWrap::on_add(Gtk::Widget* child) {
+  chips_.push_back(child);
+  child->set_parent(*this);
+  queue_resize();
+}
+
+void ChipWrap::on_remove(Gtk::Widget* child) {
+  auto it = std::find(chips_.begin(), chips_.end(), child);
+  if (it == chips_.end()) return;
+  chips_.erase(it);
+  child->unparent();
+  queue_resize();
+}
+
+void ChipWrap::forall_vfunc(gboolean, GtkCallback callback, gpointer data) {
+  // A callback may remove the chip it is given.
+  for (Gtk::Widget* chip : std::vector<Gtk::Widget*>(chips_)) callback(chip->gobj(), data);
+}
+
+Gtk::SizeRequestMode ChipWrap::get_request_mode_vfunc() const {
+  return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH;
+}
+
+void ChipWrap::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  minimum = natural = 0;
+  int shown = 0;
+  for (const Gtk::Widget* chip : chips_) {
+    if (!chip->get_visible()) continue;
+    int chipMin = 0, chipNat = 0;
+    chip->get_preferred_width(chipMin, chipNat);
+    minimum = std::max(minimum, chipNat);
+    natural += chipNat + (shown++ > 0 ? columnSpacing_ : 0);
+  }
+}
+
+void ChipWrap::get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const {
+  minimum = natural = layout(width, nullptr);
+}
+
+void ChipWrap::get_preferred_height_vfunc(int& minimum, int& natural) const {
+  int minW = 0, natW = 0;
+  get_preferred_width_vfunc(minW, natW);
+  get_preferred_height_for_width_vfunc(natW, minimum, natural);
+}
+
+void ChipWrap::get_preferred_width_for_height_vfunc(int, int& minimum, int& natural) const {
+  get_preferred_width_vfunc(minimum, natural);
+}
+
+int ChipWrap::layout(int width, std::vector<Gtk::Allocation>* places) const {
+  const bool rtl = get_direction() == Gtk::TEXT_DIR_RTL;
+  int x = 0, y = 0, lineHeight = 0;
+  size_t lineStart = places ? places->size() : 0;
+  // A finished line's chips all take its height, so that they sit on one middle.
+  auto endLine = [&] {
+    if (places) {
+      for (size_t i = lineStart; i < places->size(); ++i) (*places)[i].set_height(lineHeight);
+      lineStart = places->size();
+    }
+    y += lineHeight;
+  };
+  bool first = true;
+  for (const Gtk::Widget* chip : chips_) {
+    if (!chip->get_visible()) continue;
+    int chipMin = 0, chipNat = 0;
+    chip->get_preferred_width(chipMin, chipNat);
+    const int w = std::min(chipNat, std::max(width, chipMin));
+    if (!first && x + columnSpacing_ + w > width) {
+      endLine();
+      y += rowSpacing_;
+      x = 0;
+      lineHeight = 0;
+    } else if (!first) {
+      x += columnSpacing_;
+    }
+    int hMin = 0, hNat = 0;
+    chip->get_preferred_height_for_width(w, hMin, hNat);
+    lineHeight = std::max(lineHeight, hNat);
+    if (places) places->emplace_back(rtl ? width - x - w : x, y, w, hNat);
+    x += w;
+    first = false;
+  }
+  if (!first) endLine();
+  return y;
+}
+
+void ChipWrap::on_size_allocate(Gtk::Allocation& allocation) {
+  set_allocation(allocation);
+  std::vector<Gtk::Allocation> places;
+  layout(allocation.get_width(), &places);
+  size_t i = 0;
+  for (Gtk::Widget* chip : chips_) {
+    if (!chip->get_visible()) continue;
+    Gtk::Allocation a = places[i++];
+    a.set_x(a.get_x() + allocation.get_x());
+    a.set_y(a.get_y() + allocation.get_y());
+    chip->size_allocate(a);
+  }
+}
+
 NumericAgreementRow::NumericAgreementRow(const NumericAgreement& agreement,
                                          std::function<void(int64_t)> onChoice)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL), agreement_(agreement), onChoice_(std::move(onChoice)) {
@@ -119,7 +220,7 @@ NumericAgreementRow::NumericAgreementRow(const NumericAgreement& agreement,
       if (i < shownChoices_.size() && onChoice_) onChoice_(shownChoices_[i]);
     });
     chip->get_style_context()->add_class("agreement-chip");
-    wrap_.pack_start(*chip, Gtk::PACK_SHRINK);
+    wrap_.add(*chip);
     chips_.push_back(chip);
   }
   auto* row = Gtk::make_managed<LabeledRow>(label_, wrap_, LabeledRowAlignment::center,
@@ -160,7 +261,6 @@ AgreementsScreen::AgreementsScreen(SettingsStore& store, SavedMatchStore& savedG
   set_name("agreements-screen");
   get_style_context()->add_class("agreements");
 
-  setUpWrap(presetWrap_, 8, 8);
   for (const AgreementPreset& preset : kAgreementPresets) {
     auto* chip = Gtk::make_managed<AgreementChip>("preset-" + std::string(preset.id), [&] {
       edit([&](const Agreements& r) { return r.presetId() != preset.id; },

@@ -1,7 +1,7 @@
 #pragma once
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
-#include <gtkmm/flowbox.h>
+#include <gtkmm/container.h>
 #include <gtkmm/label.h>
 #include <gtkmm/scrolledwindow.h>
 
@@ -53,6 +53,36 @@ class AgreementChip : public Gtk::Button {
   bool selected_ = false;
 };
 
+// Chips in lines (add them managed): as many on a line as fit, in order, `columnSpacing` apart,
+// and the next line `rowSpacing` below. It asks for the widest chip as its minimum width and for
+// all of them on one line as its natural width, so that a row puts it beside its label when
+// that fits.
+class ChipWrap : public Gtk::Container {
+ public:
+  ChipWrap(int columnSpacing, int rowSpacing);
+  ~ChipWrap() override;
+
+ protected:
+  Gtk::SizeRequestMode get_request_mode_vfunc() const override;
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override;
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override;
+  void get_preferred_width_for_height_vfunc(int height, int& minimum, int& natural) const override;
+  void on_size_allocate(Gtk::Allocation& allocation) override;
+  void forall_vfunc(gboolean includeInternals, GtkCallback callback, gpointer data) override;
+  void on_add(Gtk::Widget* child) override;
+  void on_remove(Gtk::Widget* child) override;
+  GType child_type_vfunc() const override { return Gtk::Widget::get_type(); }
+
+ private:
+  // Each visible chip's place for a width; returns the height taken.
+  int layout(int width, std::vector<Gtk::Allocation>* places) const;
+
+  int columnSpacing_;
+  int rowSpacing_;
+  std::vector<Gtk::Widget*> chips_;
+};
+
 // A numeric agreement: its label beside (or over) a wrap of value chips.
 class NumericAgreementRow : public Gtk::Box {
  public:
@@ -60,6 +90,7 @@ class NumericAgreementRow : public Gtk::Box {
   void show(const AppStrings& strings, const Agreements& rules);
   const std::vector<AgreementChip*>& chips() const { return chips_; }
   Gtk::Label& label() { return label_; }
+  ChipWrap& wrap() { return wrap_; }
 
  private:
   const NumericAgreement& agreement_;
@@ -67,7 +98,7 @@ class NumericAgreementRow : public Gtk::Box {
   std::vector<int64_t> shownChoices_;
   std::vector<AgreementChip*> chips_;
   Gtk::Label label_;
-  Gtk::Box wrap_{Gtk::ORIENTATION_HORIZONTAL, 6};
+  ChipWrap wrap_{6, 0};
 };
 
 // The editor's side that awaits: the check of the saved game, and what the guard keeps.
@@ -103,6 +134,7 @@ class AgreementsScreen : public Gtk::Box, public PageState<AgreementsScreenState
   NumericAgreementRow& numericRow(std::string_view key);
   SwitchRow& switchRow(std::string_view key);
   Gtk::Label& presetDescriptionLabel() { return description_; }
+  ChipWrap& presetWrap() { return presetWrap_; }
 
  protected:
   void on_realize() override;
@@ -128,7 +160,7 @@ class AgreementsScreen : public Gtk::Box, public PageState<AgreementsScreenState
   Gtk::Box list_{Gtk::ORIENTATION_VERTICAL, 20};
   SettingsSection* presetSection_ = nullptr;
   Gtk::Box presetBody_{Gtk::ORIENTATION_VERTICAL, 10};
-  Gtk::FlowBox presetWrap_;
+  ChipWrap presetWrap_{8, 8};
   Gtk::Label description_;
   std::vector<AgreementChip*> presetChips_;
   std::vector<Group> groups_;

@@ -334,5 +334,55 @@ TEST_F(AgreementsScreenTest, Screenshot) {
   Snapshot::ofScreen(window()).writePngIfAsked("agreements-editor-ru");
 }
 
+// The chips' wraps on a narrow window: each row's chips break onto lines, 6 apart on a line and
+// with no gap between lines; the rule-set chips stand 8 apart both ways.
+TEST_F(AgreementsScreenTest, ChipsWrapOnANarrowWindowAndKeepTheirSpacing) {
+  auto& screen = mountEditor(kClassicAgreements, 240, 700);
+  settle(screen);
+  struct Gaps {
+    int lines = 1;
+    std::vector<int> alongLine;
+    std::vector<int> betweenLines;
+  };
+  // Gaps between the allocations of consecutive chips, in window coordinates.
+  auto gaps = [](const std::vector<Gtk::Widget*>& chips) {
+    Gaps out;
+    for (size_t i = 1; i < chips.size(); ++i) {
+      const Gdk::Rectangle a = boundsInWindow(*chips[i - 1]);
+      const Gdk::Rectangle b = boundsInWindow(*chips[i]);
+      if (b.get_y() == a.get_y()) {
+        out.alongLine.push_back(b.get_x() - (a.get_x() + a.get_width()));
+      } else {
+        ++out.lines;
+        out.betweenLines.push_back(b.get_y() - (a.get_y() + a.get_height()));
+      }
+    }
+    return out;
+  };
+  const auto& row = screen.numericRow("barrelAttempts").chips();
+  std::vector<Gtk::Widget*> presets;
+  for (const auto& preset : kAgreementPresets) presets.push_back(&screen.presetChip(preset.id));
+  const Gaps numeric = gaps(std::vector<Gtk::Widget*>(row.begin(), row.end()));
+  const Gaps narrowPicker = gaps(presets);
+  Snapshot::ofScreen(window()).writePngIfAsked("agreements-editor-narrow");
+  EXPECT_GE(numeric.lines, 2);
+  EXPECT_LE(screen.numericRow("barrelAttempts").wrap().get_allocated_width(), 240);
+  ASSERT_FALSE(numeric.alongLine.empty());
+  for (int gap : numeric.alongLine) EXPECT_EQ(gap, 6);
+  for (int gap : numeric.betweenLines) EXPECT_EQ(gap, 0);
+  EXPECT_EQ(narrowPicker.lines, 4);
+  for (int gap : narrowPicker.betweenLines) EXPECT_EQ(gap, 8);
+
+  // Wider, two rule-set chips share a line.
+  window().resize(400, 700);
+  pumpUntil([&] { return screen.get_allocated_width() == 400; });
+  settle(screen);
+  const Gaps picker = gaps(presets);
+  EXPECT_GE(picker.lines, 2);
+  ASSERT_FALSE(picker.alongLine.empty());
+  for (int gap : picker.alongLine) EXPECT_EQ(gap, 8);
+  for (int gap : picker.betweenLines) EXPECT_EQ(gap, 8);
+}
+
 }  // namespace
 }  // namespace vellisar
