@@ -202,6 +202,17 @@ TEST_F(GameClientTest, HostileNumbersAreBadFramesAndTheConnectionStays) {
       {R"({"v":1,"type":"pong","x":1e400})", "invalid JSON: number out of range"},
       {"9e888" + std::string(4000, '8'), "invalid JSON: number out of range"},
   };
+  for (const char* key : {"hostSeat", "yourSeat"}) {
+    Json room = roomStateFrame("AB12", 0);
+    room[key] = kLargest;
+    cases.push_back({room.dump(), "value out of range at \"" + std::string(key) + "\""});
+  }
+  Json roomSeat = roomStateFrame("AB12", 0);
+  roomSeat["seats"][0]["seat"] = kLargest;
+  cases.push_back({roomSeat.dump(), R"(value out of range at "seat")"});
+  Json tokenSeat = sessionTokenFrame("t", 0);
+  tokenSeat["seat"] = kSmallest;
+  cases.push_back({tokenSeat.dump(), R"(value out of range at "seat")"});
   Json negativeCount = request(ServerClaimRequest{});
   negativeCount["request"]["tricksLeft"] = -1;
   cases.push_back({negativeCount.dump(), R"(value out of range at "tricksLeft")"});

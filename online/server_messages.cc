@@ -235,7 +235,8 @@ std::string_view kindOf(const Variant& value) {
 RoomSeat decodeRoomSeat(const Json& entry) {
   if (!entry.is_object()) throw ProtocolException("expected an object");
   RoomSeat seat;
-  seat.seat = readIntField(entry, "seat");
+  // Shown as a number (seat + 1) and cast to int by the lobby.
+  seat.seat = readAmountField(entry, "seat");
   seat.name = readStringField(entry, "name");
   seat.isAi = readBoolField(entry, "isAi");
   seat.connected = readBoolField(entry, "connected");
@@ -246,8 +247,8 @@ RoomStateMessage decodeRoomState(const Json& o) {
   RoomStateMessage m;
   m.code = readStringField(o, "code");
   for (const Json& entry : readListField(o, "seats")) m.seats.push_back(decodeRoomSeat(entry));
-  m.hostSeat = readIntField(o, "hostSeat");
-  m.yourSeat = readIntField(o, "yourSeat");
+  m.hostSeat = readAmountField(o, "hostSeat");
+  m.yourSeat = readAmountField(o, "yourSeat");
   readBoolField(o, "started");
   return m;
 }
@@ -307,7 +308,7 @@ ServerMessage decodeServerMessage(std::string_view frame) {
   if (type == "sessionToken") {
     SessionTokenMessage m;
     m.token = readStringField(o, "token");
-    m.seat = readIntField(o, "seat");
+    m.seat = readAmountField(o, "seat");
     return m;
   }
   if (type == "gameStarted") {
