@@ -1,6 +1,7 @@
 #include "players/neural_worker.h"
 
 #include <climits>
+#include <cstdint>
 #include <nlohmann/json.hpp>
 #include <span>
 #include <utility>
@@ -49,8 +50,14 @@ const json& field(const json& map, const char* key) {
   return *it;
 }
 
+// An integer that int64 holds: a larger unsigned one would wrap into range.
+bool isInt64Value(const json& value) {
+  return value.is_number_integer() &&
+         !(value.is_number_unsigned() && value.get<uint64_t>() > uint64_t{INT64_MAX});
+}
+
 int64_t intValue(const json& value, const char* what) {
-  if (!value.is_number_integer()) throw ProtocolException(std::string(what) + " is not an int");
+  if (!isInt64Value(value)) throw ProtocolException(std::string(what) + " is not an int");
   return value.get<int64_t>();
 }
 
@@ -285,7 +292,7 @@ void NeuralWorkerClient::onMessage(WorkerMessage message) {
     return;
   }
   const json& value = message.value;
-  if (!value.is_array() || value.size() != 2 || !value[0].is_number_integer()) return;
+  if (!value.is_array() || value.size() != 2 || !isInt64Value(value[0])) return;
   const int64_t id = value[0].get<int64_t>();
   if (id < 0 || id > INT_MAX) return;
   const auto it = pending_.find(static_cast<int>(id));
@@ -294,7 +301,7 @@ void NeuralWorkerClient::onMessage(WorkerMessage message) {
   pending_.erase(it);
   const json& move = value[1];
   const bool isInt =
-      move.is_number_integer() && move.get<int64_t>() >= INT_MIN && move.get<int64_t>() <= INT_MAX;
+      isInt64Value(move) && move.get<int64_t>() >= INT_MIN && move.get<int64_t>() <= INT_MAX;
   if (isInt) {
     answer.complete(static_cast<int>(move.get<int64_t>()));
   } else {

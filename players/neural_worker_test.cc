@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -118,6 +119,8 @@ void scriptedWorker(WorkerContext& ctx, WorkerMessage start) {
       reply.send(WorkerMessage::ofValue(json::array({id, 9})));
     } else if (what == "text") {
       reply.send(WorkerMessage::ofValue(json::array({id, "x"})));
+    } else if (what == "wrapped") {
+      reply.send(WorkerMessage::ofValue(json::array({id, UINT64_MAX})));
     } else if (what == "die") {
       throw std::runtime_error("told to die");
     } else if (what.is_object()) {
@@ -303,6 +306,9 @@ TEST_F(NeuralWorkerTest, ALateReplyAfterATimeOutChangesNothing) {
   auto text = ask("text");
   ASSERT_TRUE(spinUntil([&] { return text->done; }));
   EXPECT_FALSE(text->error.empty()) << "an answer that is not an int fails the request";
+  auto wrapped = ask("wrapped");
+  ASSERT_TRUE(spinUntil([&] { return wrapped->done; }));
+  EXPECT_FALSE(wrapped->error.empty()) << "2^64 - 1 is no move -1";
   clock.advance(NeuralWorkerClient::kRequestLimit);  // no timer of a finished request fires
 }
 
