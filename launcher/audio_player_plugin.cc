@@ -68,8 +68,14 @@ class AudioPlayerPlugin {
       return fail(error, G_IO_ERROR_INVALID_ARGUMENT, "audio player: bad pool request");
     }
     const auto file = request["file"].get<std::string>();
-    const int minPlayers = request["min"].get<int>();
-    const int maxPlayers = request["max"].get<int>();
+    // Checked before narrowing, so 4294967297 cannot pass as 1; -1 for anything beyond 32.
+    const auto poolSize = [](const nlohmann::json& v) {
+      if (v.is_number_unsigned()) return v.get<uint64_t>() <= 32 ? v.get<int>() : -1;
+      const int64_t n = v.get<int64_t>();
+      return n >= 0 && n <= 32 ? static_cast<int>(n) : -1;
+    };
+    const int minPlayers = poolSize(request["min"]);
+    const int maxPlayers = poolSize(request["max"]);
     if (minPlayers < 1 || maxPlayers < minPlayers || maxPlayers > 32) {
       return fail(error, G_IO_ERROR_INVALID_ARGUMENT, "audio player: bad pool size");
     }

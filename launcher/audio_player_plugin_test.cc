@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
 #include <thread>
@@ -17,6 +18,7 @@
 
 #include "launcher/plugin_test_services.h"
 #include "platform/audio_player.h"
+#include "platform/plugin_service.h"
 #include "testing/glib_task_runner.h"
 
 namespace vellisar {
@@ -149,6 +151,23 @@ TEST_F(AudioPlayerPluginTest, BadFilesAndMissingDriversGiveErrors) {
   // The device is tried again with the next pool.
   useDriver("disk");
   EXPECT_GT(create(kAudio / "move.mp3", 1, 1), 0);
+
+  // Sizes are checked before they are narrowed to int.
+  const PluginService raw(services_->service(VL_SERVICE_AUDIO_PLAYER), "audio player");
+  const std::string file = (kAudio / "move.mp3").string();
+  for (const char* sizes :
+       {R"("min":4294967297,"max":2)", R"("min":1,"max":4294967298)",
+        R"("min":1,"max":18446744073709551615)", R"("min":-1,"max":2)", R"("min":1,"max":1e400)"}) {
+    SCOPED_TRACE(sizes);
+    const std::string request = "{\"file\":" + nlohmann::json(file).dump() + "," + sizes + "}";
+    try {
+      raw.call("create_pool", request);
+      ADD_FAILURE() << "the pool was made";
+    } catch (const PluginServiceError& e) {
+      EXPECT_NE(std::string(e.what()).find("audio player: bad pool"), std::string::npos)
+          << e.what();
+    }
+  }
 }
 
 TEST_F(AudioPlayerPluginTest, DeviceLostOnAnotherThreadReachesTheMainLoop) {
