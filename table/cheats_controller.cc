@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "game/json_fields.h"
 #include "table/table_game.h"
 
 namespace vellisar {
@@ -235,6 +236,8 @@ void submitCheatsNumber(std::string_view text, std::optional<int64_t> minimum,
                         const std::function<void(int64_t)>& onChange) {
   std::optional<int64_t> value = parseCheatsNumber(text);
   if (!value) return;
+  // The match and its saved game take no total or counter beyond this.
+  value = std::clamp(*value, -kMaxStoredMagnitude, kMaxStoredMagnitude);
   if (minimum && *value < *minimum) value = minimum;
   onChange(*value);
 }

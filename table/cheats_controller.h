@@ -104,8 +104,8 @@ class CheatsController : public Notifier {
 // A typed number of the panel: trimmed, an optional sign and decimal digits that fit in 64 bits;
 // anything else gives none.
 std::optional<int64_t> parseCheatsNumber(std::string_view text);
-// A submitted number field: a whole number, raised to `minimum` when below it, goes to
-// `onChange`; any other text does nothing.
+// A submitted number field: a whole number, kept within +-kMaxStoredMagnitude and raised to
+// `minimum` when below it, goes to `onChange`; any other text does nothing.
 void submitCheatsNumber(std::string_view text, std::optional<int64_t> minimum,
                         const std::function<void(int64_t)>& onChange);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/json_fields.h"
 #include "table/fake_cheats_target.h"
 
 namespace vellisar {
@@ -167,6 +168,11 @@ TEST_F(CheatsControllerTest, ATypedValueThatIsNoWholeNumberChangesNothing) {
   EXPECT_EQ(changes, 0);
   submitCheatsNumber(" -40 ", std::nullopt, toScore);
   EXPECT_EQ(controller.scoreOf(0), -40);
+  // A total the scoring could overflow on is kept at the largest the match takes.
+  submitCheatsNumber("9223372036854775807", std::nullopt, toScore);
+  EXPECT_EQ(controller.scoreOf(0), kMaxStoredMagnitude);
+  submitCheatsNumber("-9223372036854775808", std::nullopt, toScore);
+  EXPECT_EQ(controller.scoreOf(0), -kMaxStoredMagnitude);
   // A counter's minimum raises what is typed below it.
   submitCheatsNumber("-3", 0, [&](int64_t v) { controller.setBolts(1, v); });
   EXPECT_EQ(controller.boltsOf(1), 0);
