@@ -98,7 +98,13 @@ Task<void> SoundEffects::loadSoundPools() {
     poolsOfThisLoad_.clear();
     co_return;
   }
-  debugLog("Failed to preload audio: " + describeException(failure));
+  // A missing device fails every retry alike: the log hears of it once, and again only when
+  // the failure changes.
+  std::string reason = describeException(failure);
+  if (reason != loggedLoadFailure_) {
+    debugLog("Failed to preload audio: " + reason);
+    loggedLoadFailure_ = std::move(reason);
+  }
   lastSoundLoadFailure_ = scheduler_.now();
   const auto made = std::move(poolsOfThisLoad_);
   poolsOfThisLoad_.clear();

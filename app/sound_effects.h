@@ -94,6 +94,8 @@ class SoundEffects {
   std::optional<AudioPoolId> marriagePool_;
   std::optional<Future<void>> pendingSoundLoad_;
   std::optional<Millis> lastSoundLoadFailure_;
+  // The load failure the log last heard of.
+  std::optional<std::string> loggedLoadFailure_;
   std::vector<AudioPoolId> poolsOfThisLoad_;
   std::vector<std::shared_ptr<Guard>> guards_;
   TaskScope tasks_;

@@ -208,7 +208,42 @@ TEST_F(SoundEffectsTest, BackOffStartsAgainFromTheLatestFailure) {
   preloadAndWait();
   EXPECT_EQ(player_.creationCalls(), 6);
   EXPECT_TRUE(effects_.poolsLoaded());
-  EXPECT_EQ(preloadFailures().size(), 2u);
+  EXPECT_EQ(preloadFailures(), std::vector<std::string>{"Failed to preload audio: no audio device"})
+      << "the same failure again is not logged again";
+}
+
+TEST_F(SoundEffectsTest, AFailureIsLoggedOnceAndAgainOnlyWhenItChanges) {
+  const char* failures[] = {"no audio device", "no audio device", "no audio device",
+                            "device busy",     "device busy",     "no audio device"};
+  for (const char* failure : failures) {
+    player_.failCreation(player_.creationCalls() + 1, failure);
+    effects_.playMoveSound();
+    scheduler_.runUntilIdle();
+    scheduler_.advance(kSoundLoadBackOff);
+  }
+  EXPECT_EQ(player_.creationCalls(), 6) << "one attempt per back-off period";
+  EXPECT_EQ(preloadFailures(),
+            (std::vector<std::string>{"Failed to preload audio: no audio device",
+                                      "Failed to preload audio: device busy",
+                                      "Failed to preload audio: no audio device"}));
+  effects_.playMoveSound();
+  scheduler_.runUntilIdle();
+  EXPECT_TRUE(effects_.poolsLoaded());
+  EXPECT_EQ(player_.playsOf("move.mp3"), 1);
+}
+
+TEST(DesktopHapticsTest, ImpulsesTheDesktopCannotGiveAreIgnoredSilently) {
+  DebugLogCapture log;
+  DesktopHaptics haptics;
+  for (Haptic haptic : {Haptic::selectionClick, Haptic::mediumImpact}) {
+    bool done = false;
+    spawn([](DesktopHaptics& h, Haptic kind, bool& finished) -> Task<void> {
+      co_await h.perform(kind);
+      finished = true;
+    }(haptics, haptic, done));
+    EXPECT_TRUE(done);
+  }
+  EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(SoundEffectsTest, MissingAssetFailsTheLoadAndDisposesThePoolsMadeSoFar) {

@@ -1,13 +1,9 @@
 #pragma once
-#include <string_view>
-
 #include "base/task.h"
 
 namespace vellisar {
 
 enum class Haptic { selectionClick, mediumImpact };
-
-std::string_view hapticName(Haptic haptic);
 
 // The device's haptic feedback. An impulse the device cannot give fails or does nothing.
 class Haptics {
@@ -16,7 +12,7 @@ class Haptics {
   virtual Task<void> perform(Haptic haptic) = 0;
 };
 
-// A desktop has no actuator: each impulse only leaves a line in the debug log.
+// A desktop has no actuator: every impulse does nothing, and says nothing.
 class DesktopHaptics : public Haptics {
  public:
   Task<void> perform(Haptic haptic) override;
