@@ -23,6 +23,7 @@
 #include "l10n/app_strings.h"
 #include "l10n/language_choice.h"
 #include "l10n/ui_text_table.h"
+#include "table/table_side_buttons.h"
 
 namespace vellisar {
 namespace {
@@ -31,6 +32,20 @@ using namespace std::chrono_literals;
 constexpr Millis kMessageShown{4000};
 constexpr const char* kDisplayNameKey = "mp_display_name";
 constexpr const char* kAiSkillKey = "mp_ai_skill";
+constexpr const char* kJoinIcon = "vellisar-log-in-symbolic";
+constexpr int kLobbyWidth = 440;
+
+// The lobby's column: as wide as the window allows up to its greatest width, never wider.
+class LobbyColumn : public Gtk::Box {
+ public:
+  LobbyColumn() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {}
+
+ protected:
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override {
+    Gtk::Box::get_preferred_width_vfunc(minimum, natural);
+    natural = std::max(minimum, kLobbyWidth);
+  }
+};
 
 std::string trimmed(const std::string& text) {
   const auto first = text.find_first_not_of(" \t\r\n");
@@ -114,6 +129,8 @@ MultiplayerScreen::MultiplayerScreen(SettingsStore& settings, Scheduler& schedul
   });
   statusListener_ = client_->status().addListener([this] { onConnStatusChanged(); });
   settingsListener_ = settings_.addListener([this] { onSettingsChanged(); });
+  // The join button's log-in icon is one of the game's own.
+  if (uiBinding()) addShippedIcons(uiBinding()->assetsDirectory());
   buildForm();
   buildRoom();
   // The first set-up: the default name until a stored one arrives.
@@ -124,19 +141,19 @@ MultiplayerScreen::MultiplayerScreen(SettingsStore& settings, Scheduler& schedul
     settingText_ = false;
   }
 
-  lobbyColumn_.set_size_request(440, -1);
-  lobbyColumn_.set_halign(Gtk::ALIGN_CENTER);
-
   lobbyColumn_.pack_start(form_, Gtk::PACK_SHRINK);
   lobbyColumn_.pack_start(room_, Gtk::PACK_SHRINK);
   auto* panel = Gtk::make_managed<Panel>(lobbyColumn_, 20);
-  panel->set_halign(Gtk::ALIGN_CENTER);
-  panel->set_valign(Gtk::ALIGN_START);
-  panel->set_margin_top(56);
-  panel->set_margin_bottom(24);
+  auto* column = Gtk::make_managed<LobbyColumn>();
+  column->set_name("lobby-column");
+  column->set_halign(Gtk::ALIGN_CENTER);
+  column->set_valign(Gtk::ALIGN_START);
+  column->set_margin_top(56);
+  column->set_margin_bottom(24);
+  column->pack_start(*panel, Gtk::PACK_SHRINK);
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
-  scroller->add(*panel);
+  scroller->add(*column);
   auto* lobby = Gtk::make_managed<Gtk::Overlay>();
   lobby->set_name("lobby");
   auto* background = Gtk::make_managed<ScreenBackground>(*scroller);
@@ -314,7 +331,7 @@ void MultiplayerScreen::buildForm() {
   codeField_.set_icon_from_icon_name("dialog-password-symbolic");
   joinRow->pack_start(codeField_);
   auto& join = textButton("join-room", ui[UiTextEntry::lobbyJoin], [this] { joinByCode(); });
-  join.set_image_from_icon_name("system-log-out-symbolic");
+  join.set_image_from_icon_name(kJoinIcon);
   join.set_always_show_image(true);
   joinRow->pack_start(join, Gtk::PACK_SHRINK);
   actions_.pack_start(*joinRow, Gtk::PACK_SHRINK);

@@ -12,6 +12,7 @@
 #include "online/multiplayer_screen.h"
 #include "online/scripted_game_server.h"
 #include "table/prompt_widgets.h"
+#include "table/table_side_buttons.h"
 #include "table/table_view_fixture.h"
 #include "testing/gui_harness.h"
 #include "testing/memory_key_value_store.h"
@@ -475,6 +476,33 @@ TEST_F(LobbyGuiTest, FormCasesNameCodeAndSkill) {
   ASSERT_TRUE(waitFor([&] { return server.received().size() == 2; }));
   EXPECT_EQ(server.received()[1].dump(), createRoomFrame("Zoe", 2));
   EXPECT_EQ(std::get<std::string>(memory_.values().at("mp_display_name")), "Zoe");
+}
+
+// The lobby's column takes the window's width up to 440 and no more; the join button shows the
+// game's own log-in icon.
+TEST_F(LobbyGuiTest, TheColumnIsAtMost440WideAndJoinShowsALogInIcon) {
+  addShippedIcons(VELLISAR_ASSETS_DIR);  // as the application's start does
+  testing::ScriptedGameServer server;
+  open(server.url());
+  Gtk::Widget* column = visibleByName("lobby-column");
+  ASSERT_NE(column, nullptr);
+  testing::settle(window());
+  EXPECT_EQ(column->get_allocated_width(), 440) << "on a 1280-wide window";
+  shoot("lobby-1280x720");
+  window().resize(360, 640);
+  ASSERT_TRUE(testing::pumpUntil([&] { return window().get_allocated_width() == 360; }));
+  testing::settle(window());
+  EXPECT_LE(column->get_allocated_width(), 360);
+  EXPECT_GE(testing::boundsInWindow(*column).get_x(), 0);
+  shoot("lobby-360x640");
+
+  auto* join = dynamic_cast<Gtk::Button*>(visibleByName("join-room"));
+  ASSERT_NE(join, nullptr);
+  auto* icon = dynamic_cast<Gtk::Image*>(join->get_image());
+  ASSERT_NE(icon, nullptr);
+  EXPECT_EQ(icon->get_icon_name(), "vellisar-log-in-symbolic");
+  EXPECT_TRUE(Gtk::IconTheme::get_default()->lookup_icon(icon->get_icon_name(), 16,
+                                                         Gtk::IconLookupFlags()));
 }
 
 TEST_F(LobbyGuiTest, AStoredSkillCountsOnlyAsOneOfTheFourLevels) {
