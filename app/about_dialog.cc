@@ -86,11 +86,13 @@ Gtk::Widget* buildAbout(const AboutParts& parts, const AssetStore& assets) {
   });
   content->pack_start(*versionTap, Gtk::PACK_SHRINK);
 
-  auto* link = Gtk::make_managed<AppTextButton>(
-      parts.linkLabel, [site = parts.site] { (void)openExternalLink(site); });
-  link->set_name("about-site");
-  link->set_halign(Gtk::ALIGN_CENTER);
-  content->pack_start(*link, Gtk::PACK_SHRINK);
+  if (!parts.site.empty()) {
+    auto* link = Gtk::make_managed<AppTextButton>(
+        parts.linkLabel, [site = parts.site] { (void)openExternalLink(site); });
+    link->set_name("about-site");
+    link->set_halign(Gtk::ALIGN_CENTER);
+    content->pack_start(*link, Gtk::PACK_SHRINK);
+  }
 
   auto* close = Gtk::make_managed<PrimaryButton>(parts.close, nullptr);
   close->set_name("about-close");
@@ -117,7 +119,7 @@ Task<void> runAboutDialog(Gtk::Widget* context, std::shared_ptr<bool> alive, Pac
   parts.name = strings.aboutAppName();
   const std::string version = info ? info->version + " (" + info->buildNumber + ")" : "?";
   parts.version = strings.aboutVersion(version);
-  parts.linkLabel = siteLinkLabel(kProductSite);
+  parts.linkLabel = siteLinkLabel(productSite());
   parts.close = uiTexts(screen)[UiTextEntry::aboutClose];
   addThemeCss(kAboutCss);
   auto closed = showAppDialog<std::monostate>(

@@ -12,6 +12,7 @@
 #include "base/spawn.h"
 #include "l10n/app_strings.h"
 #include "l10n/ui_text_table.h"
+#include "platform/package_info_values.h"
 #include "testing/app_gui_test.h"
 #include "testing/fake_url_launcher.h"
 #include "testing/gui_harness.h"
@@ -31,6 +32,7 @@ class AboutDialogTest : public AppGuiTest {
     scope_ = std::make_unique<ScreenTestScope>();
     TestOptions::instance().resetForTesting();
     setUrlLauncher(&launcher_);
+    setProductSite("https://vellisar.example");
   }
   void TearDown() override {
     window().remove();
@@ -40,6 +42,7 @@ class AboutDialogTest : public AppGuiTest {
     }
     scope_.reset();
     setUrlLauncher(nullptr);
+    setProductSite(kBuiltInProductSite);
     TestOptions::instance().resetForTesting();
     isReleaseInstall = true;
     AppGuiTest::TearDown();
@@ -149,6 +152,16 @@ TEST_F(AboutDialogTest, TheSiteLinkFollowsTheLanguageAndShowsTheBareHost) {
   }
 }
 
+TEST_F(AboutDialogTest, WithoutASiteTheDialogHasNoLink) {
+  setProductSite("");
+  mountPage();
+  auto closed = open();
+  EXPECT_EQ(findByName(window(), "about-site"), nullptr);
+  EXPECT_NE(findByName(window(), "about-name"), nullptr);
+  Snapshot::of(*scope_).writePngIfAsked("about-without-site");
+  close(closed);
+}
+
 TEST_F(AboutDialogTest, NoDialogWhenItsContextWentDuringTheRead) {
   mountPage();
   Completer<PackageInfo> info;
@@ -200,7 +213,7 @@ TEST_F(AboutDialogTest, MenuLinksOpenTheLegalNoticeAndTheSiteOfTheLanguageSettin
     tap(probe->website());
     tap(probe->impressum());
     ASSERT_TRUE(pumpUntil([&] { return launcher_.launched.size() == 2; })) << c.name;
-    EXPECT_EQ(launcher_.launched[0], std::string(kProductSite) + c.website) << c.name;
+    EXPECT_EQ(launcher_.launched[0], "https://vellisar.example" + std::string(c.website)) << c.name;
     EXPECT_EQ(launcher_.launched[1], "https://vellisar.example/impressum/") << c.name;
     scope_->remove(*probe);
     delete probe;

@@ -3,6 +3,7 @@
 #include <glib.h>
 
 #include "base/spawn.h"
+#include "platform/package_info_values.h"
 
 namespace vellisar {
 
@@ -34,11 +35,22 @@ Task<void> launchAndWait(UrlLauncher& launcher, std::string address, Completer<v
   done.complete();
 }
 
+std::string& siteInUse() {
+  static std::string site = kBuiltInProductSite;
+  return site;
+}
+
 }  // namespace
 
+const std::string& productSite() { return siteInUse(); }
+void setProductSite(std::string site) { siteInUse() = std::move(site); }
+
 std::string websiteForLanguage(std::string_view languageCode) {
-  return languageCode == "ru" ? kProductSiteRussian : kProductSite;
+  if (productSite().empty()) return "";
+  return languageCode == "ru" ? productSite() + "/ru/" : productSite();
 }
+
+std::string legalNoticePage() { return productSite().empty() ? "" : productSite() + "/impressum/"; }
 
 std::string siteLinkLabel(std::string_view address) {
   // The pattern ^https?:// by hand: std::regex draws a false warning from g++ 12 under the

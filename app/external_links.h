@@ -7,14 +7,16 @@
 
 namespace vellisar {
 
-// The product's site, under the reserved .example domain, with its Russian and legal notice
-// pages.
-inline constexpr const char* kProductSite = "https://vellisar.example";
-inline constexpr const char* kProductSiteRussian = "https://vellisar.example/ru/";
-inline constexpr const char* kLegalNoticePage = "https://vellisar.example/impressum/";
+// The product's site (https://host, no trailing "/"), fixed by the build; empty when the build
+// names none, and then nothing links to it. Tests put another in its place.
+const std::string& productSite();
+void setProductSite(std::string site);
 
-// The Russian page for exactly "ru", the site's root for any other language code.
+// The site's Russian page for exactly "ru", its root for any other language code; empty
+// without a site.
 std::string websiteForLanguage(std::string_view languageCode);
+// The site's legal notice page; empty without a site.
+std::string legalNoticePage();
 
 // The site's address without its scheme: the bare host that the about dialog shows.
 std::string siteLinkLabel(std::string_view address);

@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/package_info_values.h"
 #include "testing/fake_url_launcher.h"
 
 namespace vellisar {
 namespace {
 
 TEST(ExternalLinksTest, TheSiteForALanguageAndItsLabel) {
+  setProductSite("https://vellisar.example");
   struct Case {
     const char* code;
     const char* site;
@@ -18,11 +20,23 @@ TEST(ExternalLinksTest, TheSiteForALanguageAndItsLabel) {
       {"", "https://vellisar.example"},       {"de", "https://vellisar.example"},
   };
   for (const auto& c : cases) EXPECT_EQ(websiteForLanguage(c.code), c.site) << c.code;
-  EXPECT_EQ(siteLinkLabel(kProductSite), "vellisar.example");
+  EXPECT_EQ(siteLinkLabel(productSite()), "vellisar.example");
   EXPECT_EQ(siteLinkLabel("http://vellisar.example/ru/"), "vellisar.example/ru/");
   EXPECT_EQ(siteLinkLabel("ftp://vellisar.example"), "ftp://vellisar.example");
-  EXPECT_EQ(std::string(kLegalNoticePage), std::string(kProductSite) + "/impressum/");
-  EXPECT_EQ(std::string(kProductSiteRussian), std::string(kProductSite) + "/ru/");
+  EXPECT_EQ(legalNoticePage(), "https://vellisar.example/impressum/");
+
+  // A build that names no site has no pages to open.
+  setProductSite("");
+  EXPECT_EQ(websiteForLanguage("ru"), "");
+  EXPECT_EQ(websiteForLanguage("en"), "");
+  EXPECT_EQ(legalNoticePage(), "");
+  setProductSite(kBuiltInProductSite);
+}
+
+TEST(ExternalLinksTest, TheDefaultBuildNamesNoSite) {
+  // Only a build configured with a site links to one (the reserved example domains never
+  // resolve, so a default pointing there would open dead pages).
+  EXPECT_EQ(std::string(kBuiltInProductSite), "");
 }
 
 TEST(ExternalLinksTest, AnAddressThatParsesGoesToTheLauncherWhoseAnswerIsNotInspected) {

@@ -44,7 +44,7 @@ MenuLinks::MenuLinks(SettingsStore& settings, PreferredLocales preferredLocales)
     : Gtk::Box(Gtk::ORIENTATION_HORIZONTAL, 0),
       settings_(settings),
       preferredLocales_(std::move(preferredLocales)),
-      impressum_("Impressum", [] { (void)openExternalLink(kLegalNoticePage); }),
+      impressum_("Impressum", [] { (void)openExternalLink(legalNoticePage()); }),
       website_("Website", [this] { (void)openExternalLink(websiteAddress()); }) {
   set_name("menu-links-row");
   set_halign(Gtk::ALIGN_CENTER);

@@ -8,6 +8,7 @@
 
 #include "app/app_root.h"
 #include "app/app_theme.h"
+#include "app/external_links.h"
 #include "app/menu_links.h"
 #include "app/panels.h"
 #include "app/screen_host.h"
@@ -203,7 +204,10 @@ MenuScreen::MenuScreen(SettingsStore& settings, SavedMatchStore& savedGames,
   links_.set_margin_start(8);
   links_.set_margin_end(8);
   links_.set_margin_bottom(8);
-  links_.pack_start(*Gtk::make_managed<MenuLinks>(settings), Gtk::PACK_EXPAND_WIDGET);
+  // Without a site the strip would only lead to dead pages.
+  if (!productSite().empty()) {
+    links_.pack_start(*Gtk::make_managed<MenuLinks>(settings), Gtk::PACK_EXPAND_WIDGET);
+  }
 
   overlay_.add(centre_);
   overlay_.add_overlay(links_);

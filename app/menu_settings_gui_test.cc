@@ -4,6 +4,7 @@
 #include "app/app_exit.h"
 #include "app/app_root.h"
 #include "app/app_routes.h"
+#include "app/external_links.h"
 #include "app/first_frame.h"
 #include "app/menu_route.h"
 #include "app/menu_screen.h"
@@ -14,6 +15,7 @@
 #include "game/saved_match.h"
 #include "l10n/app_strings.h"
 #include "l10n/ui_text_table.h"
+#include "platform/package_info_values.h"
 #include "testing/app_root_fixture.h"
 #include "testing/gui_harness.h"
 #include "testing/memory_key_value_store.h"
@@ -230,6 +232,23 @@ TEST_F(MenuSettingsTest, BackClosesTheTopPageAndOnTheRootAsksToQuit) {
   answer("Leave the game and close the app?", "dialog-confirm");
   ASSERT_TRUE(pumpUntil([&] { return exit_.calls.size() == 2; }));
   EXPECT_EQ(exit_.calls, (std::vector<std::string>{"close", "exit 0"}));
+}
+
+TEST_F(MenuSettingsTest, TheLinksStripShowsOnlyWhenTheBuildNamesASite) {
+  for (const std::string site : {"", "https://vellisar.example"}) {
+    SCOPED_TRACE(site.empty() ? "no site" : site);
+    setProductSite(site);
+    open(1280, 720);
+    MenuScreen& m = menu();
+    const bool shown = findByText(m.linksSlot(), "Impressum") != nullptr &&
+                       findByText(m.linksSlot(), "Website") != nullptr;
+    EXPECT_EQ(shown, !site.empty());
+    if (site.empty()) Snapshot::of(window()).writePngIfAsked("menu-without-site");
+    window().remove();
+    root_.reset();
+    pumpFor(milliseconds(50));
+  }
+  setProductSite(kBuiltInProductSite);
 }
 
 TEST_F(MenuSettingsTest, TheLowWindowTakesTheWideLayout) {
