@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "base/guard.h"
+#include "table/prompt_widgets.h"
 
 namespace vellisar {
 namespace {
@@ -177,8 +178,10 @@ Vec2 PromptOverlay::measurePanel(double widthLimit) const {
   int minWidth = 0;
   int natWidth = 0;
   panel_->get_preferred_width(minWidth, natWidth);
-  const int width =
-      std::max(minWidth, std::min(natWidth, static_cast<int>(std::floor(widthLimit))));
+  // A framed panel keeps 24 clear on either side of the width it is offered.
+  const PromptPanel* frame = promptPanelFrame(*panel_);
+  const double limit = frame ? promptPanelWidth(frame->width(), widthLimit) : widthLimit;
+  const int width = std::max(minWidth, std::min(natWidth, static_cast<int>(std::floor(limit))));
   int minHeight = 0;
   int natHeight = 0;
   panel_->get_preferred_height_for_width(width, minHeight, natHeight);

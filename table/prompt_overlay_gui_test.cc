@@ -378,5 +378,90 @@ TEST_F(PromptOverlayTableGuiTest, PlayOrGiveUpPanelOnAShortScreen) {
       "prompt-overlay-play-or-give-up-1280x449");
 }
 
+// On narrow windows every panel stays inside: a framed one takes the width it is offered less
+// 24 on either side, and the game-over panel lays its content out within the window.
+TEST_F(PromptOverlayTableGuiTest, PanelsOnNarrowWindowsStayInside) {
+  struct Case {
+    const char* name;
+    int width;
+    int height;
+    std::function<std::shared_ptr<Prompt>()> prompt;
+    // The framed panel's width; none for the game-over panel, which fills the overlay.
+    std::optional<double> frameWidth;
+  };
+  HandRecord hand{.declarerSeat = 1,
+                  .contract = 120,
+                  .madeContract = true,
+                  .scoresAfter = {0, 1000, 0},
+                  .tookBolt = {false, false, false},
+                  .scoreEvents = {ScoreEvent::none, ScoreEvent::none, ScoreEvent::none}};
+  const RoundSummary round{.declarerSeat = 1,
+                           .contract = 120,
+                           .madeContract = true,
+                           .deltas = {0, 120, 0},
+                           .scoresAfter = {0, 1000, 0}};
+  // Each asks its prompt of the table game and gives it back.
+  auto ask = [this](auto prompt) -> std::shared_ptr<Prompt> {
+    showPrompt(prompt);
+    return prompt;
+  };
+  const Case cases[] = {
+      // 560 wide on a short screen, in a margin of 8.
+      {"play or give up", 500, 400,
+       [&] { return ask(std::make_shared<PlayOrGiveUpPrompt>(120, 60, 120)); }, 500 - 2 * 8 - 48},
+      // 340 wide, in a margin of 16.
+      {"round over", 400, 700, [&] { return ask(std::make_shared<RoundOverPrompt>(round)); },
+       400 - 2 * 16 - 48},
+      {"game over", 500, 700,
+       [&] {
+         return ask(std::make_shared<GameOverPrompt>(
+             MatchSummary{.winner = 1, .finalScores = {0, 1000, 0}, .history = {hand, hand}}));
+       },
+       std::nullopt},
+  };
+  show(500, 400);
+  for (const Case& c : cases) {
+    window().resize(c.width, c.height);
+    ASSERT_TRUE(testing::pumpUntil([&] {
+      return overlay_->get_parent()->get_allocated_width() == c.width &&
+             overlay_->get_parent()->get_allocated_height() == c.height;
+    })) << c.name;
+    const std::shared_ptr<Prompt> prompt = c.prompt();
+    ASSERT_TRUE(testing::pumpUntil([&] {
+      return overlay_->shownPrompt() == prompt && overlay_->panelRect().has_value();
+    })) << c.name;
+    if (auto* over = dynamic_cast<GameOverPanel*>(overlay_->panel())) {
+      ASSERT_TRUE(testing::pumpUntil([&] { return over->entrance() >= 1.0; }));
+    }
+    testing::pumpFor(milliseconds(300));
+    testing::settle(*overlay_);
+    const Rect rect = *overlay_->panelRect();
+    EXPECT_GE(rect.x, 0) << c.name;
+    EXPECT_LE(rect.x + rect.width, c.width) << c.name;
+    if (c.frameWidth) {
+      EXPECT_NEAR(rect.width, *c.frameWidth * overlay_->panelScale(), 1) << c.name;
+    }
+    // Nothing of the panel reaches past its own width.
+    Gtk::Widget& panel = *overlay_->panel();
+    // Overlay scrollbars stand by the edge of their own window, off the panel while hidden.
+    const auto parts = testing::findAllVisible(
+        panel, [](Gtk::Widget& w) { return dynamic_cast<Gtk::Scrollbar*>(&w) == nullptr; });
+    for (Gtk::Widget* w : parts) {
+      int x = 0;
+      int y = 0;
+      if (!w->translate_coordinates(panel, 0, 0, x, y)) continue;
+      EXPECT_GE(x, 0) << c.name << ": " << w->get_name();
+      EXPECT_LE(x + w->get_allocated_width(), panel.get_allocated_width())
+          << c.name << ": " << w->get_name();
+    }
+    testing::Snapshot::ofScreen(window()).writePngIfAsked(
+        std::string("prompt-overlay-narrow-") + (c.frameWidth ? "" : "game-over-") +
+        std::to_string(c.width) + "x" + std::to_string(c.height));
+    // The prompt steps aside unanswered for the next one.
+    game_->overlays().remove(TablePrompts::kOverlay);
+    ASSERT_TRUE(testing::pumpUntil([&] { return !overlay_->get_visible(); })) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace vellisar

@@ -100,6 +100,9 @@ class PromptPanelsTest : public GuiTest {
     unmount();
     panel_ = makePromptPanel(prompt, c);
     felt_ = std::make_unique<DimmedFelt>(*panel_);
+    // A frame narrows as far as its content lets it: the window keeps the width it is given,
+    // and so the height the panel takes at that width.
+    felt_->set_size_request(width, -1);
     scope_->pack_start(*felt_, Gtk::PACK_EXPAND_WIDGET);
     mount(*scope_, width, height);
     advance(1500);

@@ -61,7 +61,6 @@ PromptPanel::PromptPanel(const std::string& title, Gtk::Widget* body,
   addThemeCss(kPromptCss);
   set_name("prompt-panel");
   set_app_paintable(true);
-  setOfferedWidth(std::nullopt);
   set_halign(Gtk::ALIGN_CENTER);
   set_valign(Gtk::ALIGN_START);
 
@@ -92,8 +91,19 @@ PromptPanel::PromptPanel(const std::string& title, Gtk::Widget* body,
   show_all();
 }
 
-void PromptPanel::setOfferedWidth(std::optional<double> offered) {
-  set_size_request(static_cast<int>(std::lround(promptPanelWidth(width_, offered))), -1);
+void PromptPanel::get_preferred_width_vfunc(int& minimum, int& natural) const {
+  Gtk::Box::get_preferred_width_vfunc(minimum, natural);
+  natural = std::max(minimum, static_cast<int>(std::lround(width_)));
+}
+
+const PromptPanel* promptPanelFrame(const Gtk::Widget& panel) {
+  if (const auto* frame = dynamic_cast<const PromptPanel*>(&panel)) return frame;
+  const auto* box = dynamic_cast<const Gtk::Container*>(&panel);
+  if (!box) return nullptr;
+  for (const Gtk::Widget* child : box->get_children()) {
+    if (const auto* frame = dynamic_cast<const PromptPanel*>(child)) return frame;
+  }
+  return nullptr;
 }
 
 bool PromptPanel::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {

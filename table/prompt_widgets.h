@@ -27,6 +27,11 @@ std::filesystem::path bundleAssetsDirectory();
 // The width of a panel frame offered `offered` (none: as wide as it asks).
 double promptPanelWidth(double width, std::optional<double> offered);
 
+class PromptPanel;
+// The frame of a prompt's panel: the panel itself or one of its direct children; null for a
+// frameless panel.
+const PromptPanel* promptPanelFrame(const Gtk::Widget& panel);
+
 // The shared frame: a raised card with a light title strip, the body below and the answers in
 // one row of equal shares.
 class PromptPanel : public Gtk::Box {
@@ -35,13 +40,14 @@ class PromptPanel : public Gtk::Box {
   PromptPanel(const std::string& title, Gtk::Widget* body, const std::vector<Gtk::Widget*>& actions,
               double width, bool shortScreen);
 
+  // Its natural width. Whoever lays it out narrows it to the width it offers less 24 on
+  // either side (promptPanelWidth); the frame itself asks for no more than its content needs.
   double width() const { return width_; }
-  // The width the panel's parent offers; the frame keeps 24 clear on either side of it.
-  void setOfferedWidth(std::optional<double> offered);
   Gtk::Label& title() { return title_; }
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  void get_preferred_width_vfunc(int& minimum, int& natural) const override;
 
  private:
   double width_;
