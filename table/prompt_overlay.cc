@@ -231,8 +231,9 @@ void PromptOverlay::on_size_allocate(Gtk::Allocation& allocation) {
                               allocation.get_height());
   }
   if (!panel_ || kind_ == Kind::none) return;
-  if (isShortScreen(allocation.get_height()) != builtShort_) {
-    // The panel and its margin follow the overlay's own height.
+  if (kind_ != Kind::fill && isShortScreen(allocation.get_height()) != builtShort_) {
+    // The panel and its margin follow the overlay's own height. The game-over panel has no
+    // short form: built anew it would play its entrance again.
     forcePanel_ = true;
     scheduleRebuild();
   }

@@ -463,5 +463,29 @@ TEST_F(PromptOverlayTableGuiTest, PanelsOnNarrowWindowsStayInside) {
   }
 }
 
+// Resizes across the short-screen line keep the game-over panel that is up, with its entrance
+// played out, instead of building it anew.
+TEST_F(PromptOverlayTableGuiTest, TheGameOverPanelKeepsItsEntranceAcrossTheShortScreenLine) {
+  show(800, 700);
+  showPrompt(std::make_shared<GameOverPrompt>(
+      MatchSummary{.winner = 0, .finalScores = {1000, 200, 100}, .history = {}}));
+  GameOverPanel* panel = nullptr;
+  ASSERT_TRUE(testing::pumpUntil([&] {
+    panel = dynamic_cast<GameOverPanel*>(overlay_->panel());
+    return panel && panel->entrance() >= 1.0;
+  }));
+  for (int height : {400, 700, 449, 450}) {
+    window().resize(800, height);
+    ASSERT_TRUE(testing::pumpUntil([&] {
+      return overlay_->get_parent()->get_allocated_height() == height;
+    })) << height;
+    testing::pumpFor(milliseconds(100));
+    EXPECT_EQ(overlay_->panel(), panel) << height;
+    if (overlay_->panel() != panel) break;
+    EXPECT_EQ(panel->entrance(), 1.0) << height;
+    EXPECT_EQ(overlay_->panelRect()->height, height);
+  }
+}
+
 }  // namespace
 }  // namespace vellisar
