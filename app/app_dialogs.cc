@@ -3,6 +3,7 @@
 #include <gtkmm/image.h>
 
 #include <algorithm>
+#include <utility>
 
 #include "app/app_root.h"
 #include "app/app_theme.h"
@@ -79,14 +80,34 @@ BlurredBackdrop::BlurredBackdrop(Gtk::Widget& child) : child_(child) {
   child_.set_halign(Gtk::ALIGN_CENTER);
   child_.set_valign(Gtk::ALIGN_CENTER);
   add(child_);
-  outside_ = Gtk::GestureMultiPress::create(*this);
-  outside_->signal_pressed().connect([this](int, double x, double y) {
+  // A whole click beside the dialog closes it: its press and its release, the press not part
+  // of the click that opened the dialog. So neither the rest of that click nor of its double
+  // click closes it again.
+  signal_button_press_event().connect([this](GdkEventButton* event) {
     guardCallback("dialog backdrop", [&] {
-      auto inside = boundsRelativeTo(child_, *this);
-      if (inside && inside->contains(x, y)) return;
+      DialogLayer* layer = DialogLayer::of(*this);
+      pressedOutside_ =
+          isOutsideClick(event) && layer != nullptr && layer->pressMayDismiss(*this, *event);
+    });
+    return false;
+  });
+  signal_button_release_event().connect([this](GdkEventButton* event) {
+    guardCallback("dialog backdrop", [&] {
+      if (!std::exchange(pressedOutside_, false) || !isOutsideClick(event)) return;
       if (DialogLayer* layer = DialogLayer::of(*this)) layer->close(*this);
     });
+    return false;
   });
+}
+
+bool BlurredBackdrop::isOutsideClick(GdkEventButton* event) {
+  // Only the backdrop's own input window: a child's event carries the child's coordinates.
+  if (event->button != GDK_BUTTON_PRIMARY ||
+      gtk_get_event_widget(reinterpret_cast<GdkEvent*>(event)) != GTK_WIDGET(gobj())) {
+    return false;
+  }
+  auto inside = boundsRelativeTo(child_, *this);
+  return !(inside && inside->contains(event->x, event->y));
 }
 
 void BlurredBackdrop::on_size_allocate(Gtk::Allocation& allocation) {

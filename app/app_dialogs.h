@@ -2,7 +2,6 @@
 #include <gtkmm/box.h>
 #include <gtkmm/button.h>
 #include <gtkmm/eventbox.h>
-#include <gtkmm/gesturemultipress.h>
 #include <gtkmm/label.h>
 #include <gtkmm/overlay.h>
 #include <gtkmm/scrolledwindow.h>
@@ -37,8 +36,11 @@ class BlurredBackdrop : public Gtk::EventBox {
   void on_size_allocate(Gtk::Allocation& allocation) override;
 
  private:
+  bool isOutsideClick(GdkEventButton* event);
+
   Gtk::Widget& child_;
-  Glib::RefPtr<Gtk::GestureMultiPress> outside_;
+  // A press beside the dialog whose release is awaited.
+  bool pressedOutside_ = false;
   Cairo::RefPtr<Cairo::ImageSurface> picture_;
   bool stale_ = true;
 };

@@ -177,6 +177,29 @@ TEST_F(ControlsTest, ConfirmDialogAnswersByHowItIsClosed) {
   }
 }
 
+// A double click whose first click opens a confirmation: its second click lands beside the
+// frame and must not answer the question; a click of its own later does.
+TEST_F(ControlsTest, TheSecondClickOfTheOpeningDoubleClickLeavesTheDialogOpen) {
+  mountPages();
+  std::shared_ptr<Answer<bool>> answer;
+  layer_->signal_button_release_event().connect([&](GdkEventButton*) {
+    if (!answer)
+      answer = watch(showConfirmDialog(*navigator_, "Reset", "Everything goes.", "Reset?"));
+    return true;
+  });
+  Gtk::Widget& page = *navigator_->topRoute()->page();
+  tap(page, {6, 6});
+  ASSERT_TRUE(answer);
+  Gtk::Widget& backdrop = inDialog("dialog-backdrop");
+  tap(backdrop, {6, 6});  // well within the double-click time
+  pumpFor(milliseconds(50));
+  EXPECT_FALSE(answer->done);
+  pumpFor(milliseconds(450));
+  tap(backdrop, {6, 6});
+  EXPECT_TRUE(pumpUntil([&] { return answer->done; }));
+  EXPECT_FALSE(answer->value);
+}
+
 TEST_F(ControlsTest, ConfirmAndMessageDialogsOverAPage) {
   mountPages();
   auto confirm = watch(showConfirmDialog(*navigator_, "Reset",

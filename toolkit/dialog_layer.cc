@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "base/guard.h"
 #include "toolkit/widget_bounds.h"
@@ -103,6 +104,10 @@ struct DialogLayer::Dialog {
   std::unique_ptr<Gtk::EventBox> barrier;
   DialogOptions options;
   const Route* owner = nullptr;
+  // The time of the input event during which the dialog opened; 0 when none was running.
+  guint32 openedAtEventTime = 0;
+  // A press landed on the barrier, outside the dialog, and its release is awaited.
+  bool barrierPressed = false;
   // Bottom sheets only.
   std::unique_ptr<SheetFrame> sheetFrame;
   std::unique_ptr<Gtk::Box> sheetBox;
@@ -156,6 +161,7 @@ void DialogLayer::open(std::shared_ptr<Gtk::Widget> content, std::unique_ptr<Res
   dialog->content = std::move(content);
   dialog->options = options;
   dialog->owner = navigator_.topRoute();
+  dialog->openedAtEventTime = gtk_get_current_event_time();
   dialog->barrier = std::make_unique<Gtk::EventBox>();
   Gtk::EventBox& barrier = *dialog->barrier;
   barrier.set_name(options.barrierName);
@@ -163,7 +169,7 @@ void DialogLayer::open(std::shared_ptr<Gtk::Widget> content, std::unique_ptr<Res
   barrier.set_above_child(false);
   barrier.set_can_focus(true);
   barrier.set_app_paintable(true);
-  barrier.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::KEY_PRESS_MASK);
+  barrier.add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK);
 
   if (sheet != nullptr) {
     dialog->minFraction = sheet->minFraction;
@@ -207,16 +213,28 @@ void DialogLayer::open(std::shared_ptr<Gtk::Widget> content, std::unique_ptr<Res
     cr->paint();
     return false;
   }, false);  // before the default handler, which draws the dialog over the colour
-  barrier.signal_button_press_event().connect([this, d](GdkEventButton* event) {
+  auto onBarrier = [d](GdkEventButton* event) {
+    if (gtk_get_event_widget(reinterpret_cast<GdkEvent*>(event)) != GTK_WIDGET(d->barrier->gobj()))
+      return false;
+    auto inside = boundsRelativeTo(d->surface(), *d->barrier);
+    return !(inside && inside->contains(event->x, event->y));
+  };
+  // A whole click on the barrier closes the dialog: its press and its release, the press not
+  // part of the click that opened the dialog. So neither the rest of that click nor of its
+  // double click closes it again.
+  barrier.signal_button_press_event().connect([this, d, onBarrier](GdkEventButton* event) {
     guardCallback("dialog barrier", [&] {
-      if (gtk_get_event_widget(reinterpret_cast<GdkEvent*>(event)) !=
-          GTK_WIDGET(d->barrier->gobj()))
-        return;
-      auto inside = boundsRelativeTo(d->surface(), *d->barrier);
-      if (inside && inside->contains(event->x, event->y)) return;
-      if (d->options.barrierDismissible) closeDialog(d, {});
+      d->barrierPressed = event->type == GDK_BUTTON_PRESS && onBarrier(event) &&
+                          pressMayDismiss(*d->barrier, *event);
     });
     return true;  // nothing beneath a dialog takes presses
+  });
+  barrier.signal_button_release_event().connect([this, d, onBarrier](GdkEventButton* event) {
+    guardCallback("dialog barrier", [&] {
+      const bool click = std::exchange(d->barrierPressed, false) && onBarrier(event);
+      if (click && d->options.barrierDismissible) closeDialog(d, {});
+    });
+    return true;
   });
   barrier.signal_key_press_event().connect([this, d](GdkEventKey* event) {
     if (event->keyval != GDK_KEY_Escape) return false;
@@ -241,6 +259,19 @@ DialogLayer::Dialog* DialogLayer::dialogOf(const Gtk::Widget& widget) const {
     }
   }
   return nullptr;
+}
+
+bool DialogLayer::pressMayDismiss(const Gtk::Widget& widget, const GdkEventButton& press) const {
+  const Dialog* dialog = dialogOf(widget);
+  if (dialog == nullptr) return false;
+  if (press.type != GDK_BUTTON_PRESS) return false;  // the second or third of a multi-click
+  // Synthesized events without a time (and dialogs opened outside any event) have nothing to
+  // compare; X server times wrap, so the difference is taken unsigned.
+  if (press.time == GDK_CURRENT_TIME || dialog->openedAtEventTime == GDK_CURRENT_TIME) return true;
+  gint doubleClickMs = 400;
+  g_object_get(gtk_settings_get_for_screen(const_cast<Gtk::Widget&>(widget).get_screen()->gobj()),
+               "gtk-double-click-time", &doubleClickMs, nullptr);
+  return press.time - dialog->openedAtEventTime >= static_cast<guint32>(doubleClickMs);
 }
 
 void DialogLayer::close(const Gtk::Widget& widget, std::any result) {

@@ -72,6 +72,11 @@ class DialogLayer : public Gtk::Overlay {
   void closeTop(std::any result = {});
   size_t openCount() const { return dialogs_.size(); }
 
+  // Whether a press outside the dialog that holds `widget` may close it: not one that belongs
+  // to the click sequence that opened it (a double click's second press comes within the
+  // double-click time of the event that opened the dialog). Also false outside any dialog.
+  bool pressMayDismiss(const Gtk::Widget& widget, const GdkEventButton& press) const;
+
   // The page beneath as it is drawn now, at the widget's scale factor (the surface's device
   // scale is set), for backdrops; null before the navigator has a size.
   Cairo::RefPtr<Cairo::ImageSurface> pictureBeneath();

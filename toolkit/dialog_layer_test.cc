@@ -76,12 +76,28 @@ TEST_F(DialogLayerTest, PressesAndKeysCloseOrNotByWhereTheyLand) {
     bool closed;
   };
   const Case cases[] = {
-      {"a press on the barrier", true,
-       [](DialogLayerTest& t, Gtk::Widget&) { sendButton(t.barrier(), 5, 5); }, true},
-      {"a press inside the dialog", true,
-       [](DialogLayerTest&, Gtk::Widget& content) { sendButton(content, 100, 60); }, false},
-      {"a press on a barrier that is not dismissible", false,
-       [](DialogLayerTest& t, Gtk::Widget&) { sendButton(t.barrier(), 5, 5); }, false},
+      {"a click on the barrier", true,
+       [](DialogLayerTest& t, Gtk::Widget&) { sendClick(t.barrier(), 5, 5); }, true},
+      {"a click inside the dialog", true,
+       [](DialogLayerTest&, Gtk::Widget& content) { sendClick(content, 100, 60); }, false},
+      {"a click on a barrier that is not dismissible", false,
+       [](DialogLayerTest& t, Gtk::Widget&) { sendClick(t.barrier(), 5, 5); }, false},
+      // The rest of the double click whose first click opened the dialog.
+      {"the second click of a double click", true,
+       [](DialogLayerTest& t, Gtk::Widget&) {
+         sendButtonEvent(t.barrier(), 5, 5, GDK_BUTTON_PRESS);
+         sendButtonEvent(t.barrier(), 5, 5, GDK_2BUTTON_PRESS);
+         sendButtonEvent(t.barrier(), 5, 5, GDK_BUTTON_RELEASE);
+       },
+       false},
+      {"the release of a press made before the dialog opened", true,
+       [](DialogLayerTest& t, Gtk::Widget&) { sendButton(t.barrier(), 5, 5, false); }, false},
+      {"a press in the dialog released on the barrier", true,
+       [](DialogLayerTest& t, Gtk::Widget& content) {
+         sendButton(content, 100, 60, true);
+         sendButton(t.barrier(), 5, 5, false);
+       },
+       false},
       {"Escape", true, [](DialogLayerTest& t, Gtk::Widget&) { sendKey(t.window_, GDK_KEY_Escape); },
        true},
       {"another key", true,
@@ -103,6 +119,31 @@ TEST_F(DialogLayerTest, PressesAndKeysCloseOrNotByWhereTheyLand) {
     pump();
     EXPECT_EQ(layer_->openCount(), 0u) << c.name;
   }
+}
+
+// A double click whose first click opens the dialog: the second click lands on the barrier
+// within the double-click time and leaves the dialog open; a click after it closes it.
+TEST_F(DialogLayerTest, TheClickThatOpenedADialogDoesNotCloseIt) {
+  std::shared_ptr<Outcome<int>> outcome;
+  std::shared_ptr<Gtk::Widget> content;
+  Gtk::Widget& page = *navigator_->topRoute()->page();
+  layer_->signal_button_release_event().connect([&](GdkEventButton*) {
+    if (!outcome) outcome = watch(layer_->show<int>(content = dialogBox()));
+    return true;
+  });
+  const guint32 t0 = 100000;
+  sendButtonEvent(page, 5, 5, GDK_BUTTON_PRESS, t0);
+  sendButtonEvent(page, 5, 5, GDK_BUTTON_RELEASE, t0 + 60);
+  ASSERT_TRUE(outcome);
+  waitForLayout(*content);
+  sendButtonEvent(barrier(), 5, 5, GDK_BUTTON_PRESS, t0 + 200);
+  sendButtonEvent(barrier(), 5, 5, GDK_BUTTON_RELEASE, t0 + 260);
+  pump();
+  EXPECT_FALSE(outcome->done) << "the second click of the double click";
+  sendButtonEvent(barrier(), 5, 5, GDK_BUTTON_PRESS, t0 + 1200);
+  sendButtonEvent(barrier(), 5, 5, GDK_BUTTON_RELEASE, t0 + 1260);
+  pump();
+  EXPECT_TRUE(outcome->done) << "a click of its own";
 }
 
 TEST_F(DialogLayerTest, ADialogAnswersWhatItIsClosedWithAndTheCoveredPageTakesNoPress) {

@@ -50,7 +50,8 @@ inline bool pumpUntil(const std::function<bool()>& condition,
 }
 
 // Delivers a press (or release) at `x`, `y` of `widget`'s own coordinates.
-inline void sendButton(Gtk::Widget& widget, double x, double y, bool press = true) {
+inline void sendButtonEvent(Gtk::Widget& widget, double x, double y, GdkEventType type,
+                            guint32 time = GDK_CURRENT_TIME) {
   GdkWindow* window = widget.get_window()->gobj();
   int wx = 0, wy = 0;
   // Into the coordinates of the GdkWindow the widget draws on.
@@ -59,10 +60,10 @@ inline void sendButton(Gtk::Widget& widget, double x, double y, bool press = tru
     wx = a.get_x();
     wy = a.get_y();
   }
-  GdkEvent* event = gdk_event_new(press ? GDK_BUTTON_PRESS : GDK_BUTTON_RELEASE);
+  GdkEvent* event = gdk_event_new(type);
   event->button.window = GDK_WINDOW(g_object_ref(window));
   event->button.send_event = TRUE;
-  event->button.time = GDK_CURRENT_TIME;
+  event->button.time = time;
   event->button.x = x + wx;
   event->button.y = y + wy;
   event->button.button = 1;
@@ -70,6 +71,16 @@ inline void sendButton(Gtk::Widget& widget, double x, double y, bool press = tru
   gdk_event_set_device(event, gdk_seat_get_pointer(seat));
   gtk_main_do_event(event);
   gdk_event_free(event);
+}
+
+inline void sendButton(Gtk::Widget& widget, double x, double y, bool press = true) {
+  sendButtonEvent(widget, x, y, press ? GDK_BUTTON_PRESS : GDK_BUTTON_RELEASE);
+}
+
+// A press and its release at one point.
+inline void sendClick(Gtk::Widget& widget, double x, double y) {
+  sendButton(widget, x, y, true);
+  sendButton(widget, x, y, false);
 }
 
 inline void sendKey(Gtk::Widget& toplevel, guint keyval) {
