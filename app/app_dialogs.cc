@@ -227,6 +227,8 @@ AppDialogFrame::AppDialogFrame(const std::optional<std::string>& title, Gtk::Wid
   scroller->set_name("dialog-content");
   scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroller->set_propagate_natural_height(true);
+  // Only the controls in it take the focus; a plain body would take it from the first action.
+  scroller->set_can_focus(false);
   scroller->add(content);
   surface_->pack_start(*scroller, Gtk::PACK_EXPAND_WIDGET);
   if (!actions.empty()) {

@@ -16,6 +16,7 @@
 #include "base/guard.h"
 #include "l10n/app_strings.h"
 #include "l10n/screen_context.h"
+#include "toolkit/keyboard_focus.h"
 
 namespace vellisar {
 
@@ -212,6 +213,8 @@ MenuScreen::MenuScreen(SettingsStore& settings, SavedMatchStore& savedGames,
   overlay_.add(centre_);
   overlay_.add_overlay(links_);
   overlay_.set_overlay_pass_through(links_, true);
+  // The entries first, the footer links last: GTK would start with the overlay's layer.
+  setTabOrder(overlay_, {&centre_, &links_});
   auto* background = Gtk::make_managed<ScreenBackground>(overlay_);
   pack_start(*background, Gtk::PACK_EXPAND_WIDGET);
   show_all();

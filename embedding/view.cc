@@ -213,7 +213,8 @@ static void vl_view_class_init(VlViewClass* klass) {
 
 static void vl_view_init(VlView* self) {
   gtk_widget_set_has_window(GTK_WIDGET(self), FALSE);
-  gtk_widget_set_can_focus(GTK_WIDGET(self), TRUE);
+  // The application's widgets inside take the focus; a focusable view would keep Tab to itself.
+  gtk_widget_set_can_focus(GTK_WIDGET(self), FALSE);
   self->background = GdkRGBA{0, 0, 0, 1};
   self->services = vl_service_table_new();
   self->post_frame = g_array_new(FALSE, FALSE, sizeof(PostFrameCallback));

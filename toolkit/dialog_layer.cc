@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "base/guard.h"
+#include "toolkit/keyboard_focus.h"
 #include "toolkit/widget_bounds.h"
 
 namespace vellisar {
@@ -108,6 +109,9 @@ struct DialogLayer::Dialog {
   guint32 openedAtEventTime = 0;
   // A press landed on the barrier, outside the dialog, and its release is awaited.
   bool barrierPressed = false;
+  // Where the keyboard focus was when the dialog opened; it goes back there on close.
+  Gtk::Widget* focusBefore = nullptr;
+  std::shared_ptr<bool> open = std::make_shared<bool>(true);
   // Bottom sheets only.
   std::unique_ptr<SheetFrame> sheetFrame;
   std::unique_ptr<Gtk::Box> sheetBox;
@@ -119,6 +123,33 @@ struct DialogLayer::Dialog {
 
   Gtk::Widget& surface() const {
     return sheetBox ? static_cast<Gtk::Widget&>(*sheetBox) : *content;
+  }
+
+  void rememberFocus(Gtk::Widget* focus) {
+    forgetFocus();
+    focusBefore = focus;
+    if (focusBefore) {
+      g_object_add_weak_pointer(G_OBJECT(focusBefore->gobj()),
+                                reinterpret_cast<gpointer*>(&focusBefore));
+    }
+  }
+  void forgetFocus() {
+    if (focusBefore) {
+      g_object_remove_weak_pointer(G_OBJECT(focusBefore->gobj()),
+                                   reinterpret_cast<gpointer*>(&focusBefore));
+    }
+    focusBefore = nullptr;
+  }
+  ~Dialog() { forgetFocus(); }
+
+  // The first control once the dialog is laid out; the barrier holds the focus until then.
+  void focusFirstControlSoon() {
+    barrier->grab_focus();
+    std::weak_ptr<bool> still = open;
+    afterNextPaint(*barrier, [this, still] {
+      if (still.expired() || !*still.lock()) return;
+      if (windowFocus(*barrier) == barrier.get()) focusFirstControl(surface());
+    });
   }
 };
 
@@ -246,10 +277,12 @@ void DialogLayer::open(std::shared_ptr<Gtk::Widget> content, std::unique_ptr<Res
     return true;
   });
 
+  d->rememberFocus(windowFocus(*this));
   add_overlay(barrier);
   barrier.show_all();
   dialogs_.push_back(std::move(dialog));
-  barrier.grab_focus();
+  // The dialog's first control, or the barrier itself, which takes Escape.
+  d->focusFirstControlSoon();
 }
 
 DialogLayer::Dialog* DialogLayer::dialogOf(const Gtk::Widget& widget) const {
@@ -288,8 +321,9 @@ void DialogLayer::closeDialog(Dialog* dialog, std::any result) {
   if (it == dialogs_.end()) return;
   std::unique_ptr<Dialog> closing = std::move(*it);
   dialogs_.erase(it);
+  *closing->open = false;
   Gtk::Container::remove(*closing->barrier);
-  if (!dialogs_.empty()) dialogs_.back()->barrier->grab_focus();
+  restoreFocus(*closing);
   // The content may still be held by its owner; it leaves the barrier either way.
   if (closing->sheetBox) {
     closing->sheetBox->remove(*closing->content);
@@ -302,6 +336,20 @@ void DialogLayer::closeDialog(Dialog* dialog, std::any result) {
   Glib::signal_idle().connect_once(
       [gone = std::shared_ptr<Dialog>(std::move(closing))]() mutable { gone.reset(); });
   slot->finish(std::move(result));
+}
+
+void DialogLayer::restoreFocus(Dialog& closed) {
+  Gtk::Widget* before = closed.focusBefore;
+  const bool usable = before != nullptr && before->is_ancestor(*this) &&
+                      before->get_is_drawable() && before->is_sensitive();
+  Dialog* top = dialogs_.empty() ? nullptr : dialogs_.back().get();
+  if (usable && dialogOf(*before) == top) {
+    before->grab_focus();
+  } else if (top) {
+    top->focusFirstControlSoon();
+  } else {
+    navigator_.focusTop();
+  }
 }
 
 void DialogLayer::closeDialogsOf(const Route& route) {

@@ -93,6 +93,8 @@ class DialogLayer : public Gtk::Overlay {
   Dialog* dialogOf(const Gtk::Widget& widget) const;
   void closeDialog(Dialog* dialog, std::any result);
   void closeDialogsOf(const Route& route);
+  // Back where it was before `closed` opened, when that is still there.
+  void restoreFocus(Dialog& closed);
 
   Navigator& navigator_;
   sigc::connection routeRemoved_;

@@ -1,10 +1,13 @@
 #include "toolkit/navigator.h"
 
 #include <glibmm/main.h>
+#include <gtkmm/window.h>
 
 #include <algorithm>
 
 #include "base/errors.h"
+#include "base/guard.h"
+#include "toolkit/keyboard_focus.h"
 #include "toolkit/page_state.h"
 
 namespace vellisar {
@@ -195,7 +198,37 @@ std::vector<std::string> Navigator::routeNames() const {
 
 void Navigator::announceTop(const std::string& previous) {
   if (routes_.empty()) return;
+  // At once: the stack has just put back whatever control the page had before.
+  focusTop();
   topChanged_.emit(previous, routes_.back()->name());
+}
+
+void Navigator::on_map() {
+  Gtk::Stack::on_map();
+  // The window's first focus is GTK's guess before anything is laid out: it is replaced.
+  focusTop(true);
+}
+
+void Navigator::focusTop() { focusTop(false); }
+
+void Navigator::focusTop(bool replaceGuess) {
+  if (routes_.empty() || !get_mapped()) return;
+  Gtk::Widget* focus = windowFocus(*this);
+  if (focus != nullptr && !holdsFocus(*this)) return;
+  // Not a control of a page on its way out, nor one the stack gave back from an earlier visit.
+  if (focus != nullptr) {
+    if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) window->unset_focus();
+  }
+  // Once the page is laid out: Tab goes by where its controls are.
+  std::weak_ptr<bool> alive = alive_;
+  afterNextPaint(*this, [this, alive, replaceGuess] {
+    if (alive.expired() || routes_.empty() || !get_mapped()) return;
+    // Unless something took the focus meanwhile (a dialog, a click, the page itself).
+    Gtk::Widget* now = windowFocus(*this);
+    if (now == nullptr || (replaceGuess && holdsFocus(*this))) {
+      focusFirstControl(*routes_.back()->page());
+    }
+  });
 }
 
 void Navigator::finishRemoved(std::vector<std::unique_ptr<Route>> removed, std::any topResult) {

@@ -125,6 +125,11 @@ class Navigator : public Gtk::Stack {
   // Unmounts every page (toolkit/page_state.h), for a teardown of everything around them.
   void unmountPages();
 
+  // The first control of the top page takes the keyboard focus once it is laid out, unless the
+  // focus is outside the pages (in a dialog above them) or something takes it first. The
+  // navigator does so after every change of the top.
+  void focusTop();
+
   bool canPop() const { return routes_.size() > 1; }
   size_t depth() const { return routes_.size(); }
   const Route* topRoute() const { return routes_.empty() ? nullptr : routes_.back().get(); }
@@ -150,7 +155,12 @@ class Navigator : public Gtk::Stack {
   static void releaseLater(std::vector<std::shared_ptr<Gtk::Widget>> pages);
   void finishRemoved(std::vector<std::unique_ptr<Route>> removed, std::any topResult);
   void announceTop(const std::string& previous);
+  void focusTop(bool replaceGuess);
 
+ protected:
+  void on_map() override;
+
+ private:
   RouteTable table_;
   PageTransition namedTransition_;
   std::vector<std::unique_ptr<Route>> routes_;
@@ -158,6 +168,7 @@ class Navigator : public Gtk::Stack {
   int nextId_ = 1;
   sigc::signal<void(const std::string&, const std::string&)> topChanged_;
   sigc::signal<void(const Route&)> routeRemoved_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 }  // namespace vellisar
