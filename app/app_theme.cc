@@ -73,6 +73,11 @@ std::string appThemeCss(const AppTheme& t) {
       "border-bottom-width: 0; border-radius: " +
       radius + " " + radius + " 0 0; color: @cream; }\n";
   css += "#sheet-handle { color: @muted; }\n";
+  // The keyboard focus ring: solid and light enough to see on the wine, the felt and the gold.
+  // The app's own controls draw it outside themselves, GTK's inside.
+  css += "* { outline-style: solid; outline-width: 2px; outline-color: @cream; }\n";
+  css += "button.toggle:checked { outline-color: @darkFill; }\n";
+  css += ".sinking-button, .focus-ring { outline-offset: 3px; }\n";
   return css;
 }
 

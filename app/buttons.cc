@@ -20,7 +20,9 @@ constexpr double kGoldDepth = 6;
 
 const char* const kButtonCss =
     ".sinking-button-label { color: @white; font-family: \"Aeromatics\"; font-size: 20px; "
-    "text-shadow: 0 1px 2px @shadow; }\n";
+    "text-shadow: 0 1px 2px @shadow; }\n"
+    ".sinking-button { -gtk-outline-radius: 17px; }\n"
+    ".round-icon-button { -gtk-outline-radius: 30px; }\n";
 
 void setSource(const Cairo::RefPtr<Cairo::Context>& cr, const ThemeColour& c) {
   cr->set_source_rgba(c.red(), c.green(), c.blue(), c.alpha());
@@ -54,6 +56,28 @@ void setUpLabel(Gtk::Label& label, const std::string& text, double depth) {
 
 }  // namespace
 
+void allowFocusRing(Gtk::Widget& widget, const Gtk::Allocation& allocation, int room) {
+  Gtk::Allocation clip = allocation;
+  clip.set_x(clip.get_x() - room);
+  clip.set_y(clip.get_y() - room);
+  clip.set_width(clip.get_width() + 2 * room);
+  clip.set_height(clip.get_height() + 2 * room);
+  widget.set_clip(clip);
+}
+
+bool isActivateKey(const GdkEventKey& event) {
+  switch (event.keyval) {
+    case GDK_KEY_Return:
+    case GDK_KEY_KP_Enter:
+    case GDK_KEY_ISO_Enter:
+    case GDK_KEY_space:
+    case GDK_KEY_KP_Space:
+      return (event.state & gtk_accelerator_get_default_mod_mask()) == 0;
+    default:
+      return false;
+  }
+}
+
 ThemeColour blendTowardsBlack(const ThemeColour& colour, double amount) {
   auto blend = [amount](std::uint8_t v) {
     return static_cast<std::uint8_t>(std::lround(v * (1 - amount)));
@@ -72,6 +96,7 @@ ButtonFaceColours destructiveFaceColours(const AppTheme& theme) {
 
 SinkingButton::SinkingButton(double depth, int height) : depth_(depth) {
   addThemeCss(kButtonCss);
+  get_style_context()->add_class("sinking-button");
   set_visible_window(false);
   set_can_focus(true);
   set_size_request(-1, height);
@@ -144,25 +169,25 @@ bool SinkingButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     cr->translate(0, s);
     Gtk::EventBox::on_draw(cr);
     cr->restore();
+    if (has_visible_focus()) {
+      get_style_context()->render_focus(cr, 0, 0, width, get_allocated_height());
+    }
   });
   return true;
 }
 
+void SinkingButton::on_size_allocate(Gtk::Allocation& allocation) {
+  Gtk::EventBox::on_size_allocate(allocation);
+  allowFocusRing(*this, allocation);
+}
+
 bool SinkingButton::on_key_press_event(GdkEventKey* event) {
-  switch (event->keyval) {
-    case GDK_KEY_Return:
-    case GDK_KEY_KP_Enter:
-    case GDK_KEY_ISO_Enter:
-    case GDK_KEY_space:
-    case GDK_KEY_KP_Space:
-      guardCallback("button key", [&] {
-        onPress();
-        onRelease();
-      });
-      return true;
-    default:
-      return Gtk::EventBox::on_key_press_event(event);
-  }
+  if (!isActivateKey(*event)) return Gtk::EventBox::on_key_press_event(event);
+  guardCallback("button key", [&] {
+    onPress();
+    onRelease();
+  });
+  return true;
 }
 
 MenuListButton::MenuListButton(const std::string& label, std::function<Task<void>()> action)
@@ -274,6 +299,7 @@ RoundIconButton::RoundIconButton(const std::string& iconName, const ThemeColour&
       iconColour_(iconColour),
       onPress_(std::move(onPress)) {
   set_size_request(52, 56);
+  get_style_context()->add_class("round-icon-button");
   set_halign(Gtk::ALIGN_CENTER);
   set_valign(Gtk::ALIGN_CENTER);
   set_tooltip_text(tooltip);

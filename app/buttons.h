@@ -19,6 +19,13 @@ namespace vellisar {
 // `colour` blended towards black by `amount` (0 keeps it, 1 is black).
 ThemeColour blendTowardsBlack(const ThemeColour& colour, double amount);
 
+// Lets `widget` draw `room` beyond `allocation` (its new one), where its focus ring goes. Call
+// from on_size_allocate after the base class.
+void allowFocusRing(Gtk::Widget& widget, const Gtk::Allocation& allocation, int room = 5);
+
+// Return, Enter and Space: what presses a focused button.
+bool isActivateKey(const GdkEventKey& event);
+
 // The colours of a raised button: the face's gradient from top to bottom over a darker base.
 struct ButtonFaceColours {
   ThemeColour top;
@@ -31,7 +38,8 @@ ButtonFaceColours destructiveFaceColours(const AppTheme& theme);
 
 // A push button drawn as a raised face over a darker base; the face sinks by `depth` while the
 // button shows pressed (60 ms). Presses come from a multi-press gesture, and a release outside
-// the button is a cancel; Enter or Space on the focused button is a press and a release.
+// the button is a cancel; Enter or Space on the focused button is a press and a release. The
+// focused button shows the theme's focus ring around it.
 // Its state (timers, animation) is made when it first goes on screen.
 class SinkingButton : public Gtk::EventBox {
  public:
@@ -59,6 +67,7 @@ class SinkingButton : public Gtk::EventBox {
   Scheduler* scheduler() { return scheduler_; }
 
   void on_realize() override;
+  void on_size_allocate(Gtk::Allocation& allocation) override;
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
   bool on_key_press_event(GdkEventKey* event) override;
 

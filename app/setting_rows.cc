@@ -3,6 +3,7 @@
 #include <glibmm/main.h>
 
 #include "app/app_theme.h"
+#include "app/buttons.h"
 #include "base/guard.h"
 
 namespace vellisar {
@@ -22,7 +23,8 @@ const char* const kRowsCss =
     "background-color: @darkFill; border: 1px solid @wineBorder; box-shadow: none; "
     "text-shadow: none; }\n"
     ".choice-row combobox arrow { color: @gold; }\n"
-    ".choice-row combobox button cellview { color: @gold; }\n";
+    ".choice-row combobox button cellview { color: @gold; }\n"
+    ".navigation-row { outline-offset: -2px; -gtk-outline-radius: 10px; }\n";
 
 void setUpTexts(Gtk::Box& column, Gtk::Label& title, Gtk::Label& subtitle) {
   title.set_xalign(0);
@@ -124,6 +126,25 @@ ChoiceRowBase::ChoiceRowBase(const std::string& title, const std::optional<std::
   pack_start(*row_, Gtk::PACK_SHRINK);
   show_all();
   setTexts(title, subtitle);
+  // A drop-down would step through its values on these; they scroll the page instead.
+  combo_.signal_key_press_event().connect(
+      [this](GdkEventKey* event) {
+        switch (event->keyval) {
+          case GDK_KEY_Page_Up:
+          case GDK_KEY_Page_Down:
+          case GDK_KEY_Home:
+          case GDK_KEY_End:
+          case GDK_KEY_KP_Page_Up:
+          case GDK_KEY_KP_Page_Down:
+          case GDK_KEY_KP_Home:
+          case GDK_KEY_KP_End:
+            g_signal_stop_emission_by_name(combo_.gobj(), "key-press-event");
+            return false;
+          default:
+            return false;
+        }
+      },
+      false);
   changed_ = combo_.signal_changed().connect(
       [this] { guardCallback("choice row", [&] { chosen(combo_.get_active_row_number()); }); });
 }
@@ -156,7 +177,26 @@ NavigationRow::NavigationRow(const std::string& title, const std::optional<std::
   }
   line().pack_end(icon_, Gtk::PACK_SHRINK);
   icon_.show();
+  // A row that leads somewhere is a button to the keyboard too.
+  set_can_focus(true);
+  add_events(Gdk::KEY_PRESS_MASK);
+  get_style_context()->add_class("navigation-row");
+  get_accessible()->set_role(Atk::ROLE_PUSH_BUTTON);
   update(title, subtitle);
+}
+
+bool NavigationRow::on_key_press_event(GdkEventKey* event) {
+  if (!isActivateKey(*event)) return TappableRow::on_key_press_event(event);
+  guardCallback("row key", [&] { onTap(); });
+  return true;
+}
+
+bool NavigationRow::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
+  const bool drawn = TappableRow::on_draw(cr);
+  if (has_visible_focus()) {
+    get_style_context()->render_focus(cr, 0, 0, get_allocated_width(), get_allocated_height());
+  }
+  return drawn;
 }
 
 void NavigationRow::update(const std::string& title, const std::optional<std::string>& subtitle) {

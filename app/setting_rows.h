@@ -151,8 +151,8 @@ class ChoiceRow : public ChoiceRowBase {
   std::function<void(const T&)> onChanged_;
 };
 
-// A title, an optional subtitle and a trailing icon; a tap anywhere calls the handler. A
-// destructive row has a red title and icon.
+// A title, an optional subtitle and a trailing icon; a tap anywhere, or Return or Space while it
+// has the focus, calls the handler. A destructive row has a red title and icon.
 class NavigationRow : public TappableRow {
  public:
   NavigationRow(const std::string& title, const std::optional<std::string>& subtitle,
@@ -164,6 +164,9 @@ class NavigationRow : public TappableRow {
 
  protected:
   void onTap() override;
+  // Return and Space on the focused row tap it.
+  bool on_key_press_event(GdkEventKey* event) override;
+  bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
 
  private:
   Gtk::Image icon_;

@@ -36,6 +36,7 @@ const char* const kPanelsCss =
     ".standings-name.winner { color: @gold; font-size: 21px; font-weight: bold; }\n"
     ".standings-score.winner { color: @gold; font-size: 23px; }\n"
     ".outline-label { font-family: \"Aeromatics\"; color: @gold; font-size: 19px; }\n"
+    ".outline-menu-button { outline-offset: 3px; -gtk-outline-radius: 17px; }\n"
     ".standings-divider { background-color: alpha(@gold, 0.25); }\n";
 
 void fillWith(const Cairo::RefPtr<Cairo::Context>& cr, const ThemeColour& c, double alpha = 1) {
@@ -165,6 +166,9 @@ class OutlineMenuButton : public Gtk::EventBox {
       : action_(std::move(action)) {
     set_name("outline-menu-button");
     set_visible_window(false);
+    set_can_focus(true);
+    add_events(Gdk::KEY_PRESS_MASK);
+    get_style_context()->add_class("outline-menu-button");
     set_size_request(-1, 52);
     get_accessible()->set_role(Atk::ROLE_PUSH_BUTTON);
     get_accessible()->set_name(label);
@@ -205,8 +209,23 @@ class OutlineMenuButton : public Gtk::EventBox {
       fillWith(cr, theme.gold, 0.9);
       cr->set_line_width(2);
       cr->stroke();
+      if (has_visible_focus()) {
+        get_style_context()->render_focus(cr, 0, 0, get_allocated_width(),
+                                          get_allocated_height());
+      }
     });
     return Gtk::EventBox::on_draw(cr);
+  }
+  bool on_key_press_event(GdkEventKey* event) override {
+    if (!isActivateKey(*event)) return Gtk::EventBox::on_key_press_event(event);
+    guardCallback("outline button key", [&] {
+      if (action_) action_();
+    });
+    return true;
+  }
+  void on_size_allocate(Gtk::Allocation& allocation) override {
+    Gtk::EventBox::on_size_allocate(allocation);
+    allowFocusRing(*this, allocation);
   }
 
  private:

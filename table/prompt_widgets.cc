@@ -29,7 +29,8 @@ const char* const kPromptCss =
     ".cost-heading { color: @gold; font-weight: bold; font-size: 12px; }\n"
     ".cost-text { color: @cream; font-size: 14px; }\n"
     ".chip-rank { font-weight: bold; font-size: 15px; color: #1A1A1A; }\n"
-    ".chip-rank.red { color: #C62828; }\n";
+    ".chip-rank.red { color: #C62828; }\n"
+    ".stepper-button { outline-offset: 2px; -gtk-outline-radius: 12px; }\n";
 
 void setSource(const Cairo::RefPtr<Cairo::Context>& cr, const ThemeColour& c, double alpha = 1) {
   cr->set_source_rgba(c.red(), c.green(), c.blue(), c.alpha() * alpha);
@@ -254,7 +255,10 @@ BidStepperButton::BidStepperButton(const std::string& label, int side, std::func
   set_size_request(side, side);
   set_halign(Gtk::ALIGN_CENTER);
   set_valign(Gtk::ALIGN_CENTER);
-  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK);
+  add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::POINTER_MOTION_MASK |
+             Gdk::KEY_PRESS_MASK);
+  set_can_focus(true);
+  get_style_context()->add_class("stepper-button");
   get_accessible()->set_role(Atk::ROLE_PUSH_BUTTON);
   get_accessible()->set_name(label);
 
@@ -320,6 +324,19 @@ void BidStepperButton::setEnabled(bool enabled) {
   queue_draw();
 }
 
+bool BidStepperButton::on_key_press_event(GdkEventKey* event) {
+  if (!isActivateKey(*event)) return Gtk::EventBox::on_key_press_event(event);
+  guardCallback("stepper key", [&] {
+    if (enabled_ && onTap_) onTap_();
+  });
+  return true;
+}
+
+void BidStepperButton::on_size_allocate(Gtk::Allocation& allocation) {
+  Gtk::EventBox::on_size_allocate(allocation);
+  allowFocusRing(*this, allocation, 4);
+}
+
 bool BidStepperButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   guardCallback("stepper button draw", [&] {
     const AppTheme& theme = AppTheme::of(*this);
@@ -345,6 +362,7 @@ bool BidStepperButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
     setSource(cr, theme.white);
     cr->move_to(x + (s - tw) / 2.0, y + (s - th) / 2.0);
     layout->show_in_cairo_context(cr);
+    if (has_visible_focus()) get_style_context()->render_focus(cr, x, y, s, s);
   });
   return true;
 }

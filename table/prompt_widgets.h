@@ -111,6 +111,9 @@ class BidStepperButton : public Gtk::EventBox {
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  // Return and Space on the focused button step once.
+  bool on_key_press_event(GdkEventKey* event) override;
+  void on_size_allocate(Gtk::Allocation& allocation) override;
 
  private:
   std::string label_;

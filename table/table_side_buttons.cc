@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/app_theme.h"
+#include "app/buttons.h"
 #include "base/guard.h"
 
 namespace vellisar {
@@ -18,7 +20,14 @@ TableSideButton::TableSideButton(std::string iconName, const std::string& label,
   set_valign(Gtk::ALIGN_START);
   set_relief(Gtk::RELIEF_NONE);
   set_focus_on_click(false);
+  addThemeCss(".table-side-button { outline-offset: 3px; -gtk-outline-radius: 28px; }\n");
+  get_style_context()->add_class("table-side-button");
   setLabel(label);
+}
+
+void TableSideButton::on_size_allocate(Gtk::Allocation& allocation) {
+  Gtk::Button::on_size_allocate(allocation);
+  allowFocusRing(*this, allocation);
 }
 
 void TableSideButton::setLabel(const std::string& label) {
@@ -37,6 +46,7 @@ bool TableSideButton::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
   cr->arc(w / 2, h / 2, d / 2, 0, 2 * M_PI);
   cr->set_source_rgba(0, 0, 0, 0.35);
   cr->fill();
+  if (has_visible_focus()) get_style_context()->render_focus(cr, 0, 0, w, h);
 
   const int scale = get_scale_factor();
   auto theme = Gtk::IconTheme::get_default();

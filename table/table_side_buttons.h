@@ -24,6 +24,7 @@ class TableSideButton : public Gtk::Button {
 
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
+  void on_size_allocate(Gtk::Allocation& allocation) override;
   void on_clicked() override;
 
  private:
