@@ -20,6 +20,7 @@
 #include "testing/gui_harness.h"
 #include "testing/memory_key_value_store.h"
 #include "testing/sample_saved_match.h"
+#include "toolkit/keyboard_focus.h"
 
 namespace vellisar {
 namespace {
@@ -249,6 +250,78 @@ TEST_F(MenuSettingsTest, TheLinksStripShowsOnlyWhenTheBuildNamesASite) {
     pumpFor(milliseconds(50));
   }
   setProductSite(kBuiltInProductSite);
+}
+
+// The keyboard as on a desktop: each page starts at its first control, however the focus was left
+// on the page before (a clicked footer link keeps it, and GTK would give it back); Tab walks
+// the settings, whose list follows the focus below the fold, and the page keys scroll it.
+TEST_F(MenuSettingsTest, TheKeyboardStartsAtTheFirstControlOfEachPage) {
+  setProductSite("https://vellisar.example");
+  struct Restore {
+    ~Restore() { setProductSite(kBuiltInProductSite); }
+  } restore;
+  open(1280, 720);
+  MenuListButton& newGame = menu().entryButton(MenuEntryKind::newGame);
+  ASSERT_TRUE(pumpUntil([&] { return window().get_focus() == &newGame; }));
+  // A click on "Impressum" takes the focus there, as GTK's buttons do.
+  findByName(window(), "menu-impressum")->grab_focus();
+
+  pressKey(window(), GDK_KEY_Tab);
+  EXPECT_EQ(window().get_focus(), findByName(window(), "menu-website"));
+  pressKey(window(), GDK_KEY_Tab);
+  ASSERT_EQ(window().get_focus(), &newGame) << "the footer comes last, then round to the top";
+  MenuListButton& settingsEntry = menu().entryButton(MenuEntryKind::settings);
+  pressKey(window(), GDK_KEY_Tab);
+  pressKey(window(), GDK_KEY_Tab);
+  ASSERT_EQ(window().get_focus(), &settingsEntry);
+  pressKey(window(), GDK_KEY_Return);
+  ASSERT_TRUE(pumpUntil([&] { return topIs("/options"); }));
+  Gtk::Widget* back = findByName(window(), "scaffold-back");
+  ASSERT_TRUE(pumpUntil([&] { return window().get_focus() == back; }));
+
+  auto* languageLabel = findByText(window(), "Language");
+  ASSERT_NE(languageLabel, nullptr);
+  Gtk::Widget* language = languageLabel;
+  while (language && !dynamic_cast<ChoiceRowBase*>(language)) language = language->get_parent();
+  ASSERT_NE(language, nullptr);
+  auto* scroller =
+      dynamic_cast<Gtk::ScrolledWindow*>(findAll(window(), [](Gtk::Widget& w) {
+                                           return dynamic_cast<Gtk::ScrolledWindow*>(&w) != nullptr;
+                                         }).front());
+  ASSERT_NE(scroller, nullptr);
+  auto inView = [&](Gtk::Widget& row) {
+    int x = 0, y = 0;
+    row.translate_coordinates(*scroller, 0, 0, x, y);
+    return y >= 0 && y + row.get_allocated_height() <= scroller->get_allocated_height();
+  };
+  ASSERT_FALSE(inView(*language)) << "below the fold at 720 high";
+  for (int i = 0; i < 40 && !holdsFocus(*language); ++i) {
+    pressKey(window(), GDK_KEY_Tab);
+    settle(window());
+  }
+  ASSERT_TRUE(holdsFocus(*language));
+  settle(window());
+  EXPECT_TRUE(inView(*window().get_focus()));
+  const double shown = scroller->get_vadjustment()->get_value();
+  EXPECT_GT(shown, 0);
+
+  // Page keys scroll the list even on a drop-down, which keeps its value.
+  pressKey(window(), GDK_KEY_Home);
+  EXPECT_EQ(scroller->get_vadjustment()->get_value(), 0);
+  pressKey(window(), GDK_KEY_Page_Down);
+  EXPECT_GT(scroller->get_vadjustment()->get_value(), 0);
+  pressKey(window(), GDK_KEY_End);
+  auto adjustment = scroller->get_vadjustment();
+  EXPECT_EQ(adjustment->get_value(), adjustment->get_upper() - adjustment->get_page_size());
+  EXPECT_EQ(settings_.language(), AppLanguage::english);
+
+  // Back on the menu: its first control, not the link it was left on.
+  pressKey(window(), GDK_KEY_Escape);
+  ASSERT_TRUE(pumpUntil([&] { return topIs("/"); }));
+  ASSERT_TRUE(pumpUntil([&] { return window().get_focus() == &newGame; }));
+  pumpFor(milliseconds(600));
+  pressKey(window(), GDK_KEY_space);
+  ASSERT_TRUE(pumpUntil([&] { return topIs("/game"); }));
 }
 
 TEST_F(MenuSettingsTest, TheLowWindowTakesTheWideLayout) {

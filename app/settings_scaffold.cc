@@ -2,6 +2,8 @@
 
 #include <gtkmm/image.h>
 
+#include <algorithm>
+
 #include "app/app_theme.h"
 #include "app/panels.h"
 #include "app/ui_scheduler.h"
@@ -51,6 +53,8 @@ SettingsScaffold::SettingsScaffold(const std::string& title, Notifier& listenabl
   scroller_.set_vexpand(true);
   list_.set_margin_bottom(bottomInset_);
   scroller_.add(list_);
+  // A row that takes the focus below the fold (or above it) scrolls into view.
+  list_.set_focus_vadjustment(scroller_.get_vadjustment());
   page_.pack_start(bar_, Gtk::PACK_SHRINK);
   page_.pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
   auto* background = Gtk::make_managed<ScreenBackground>(page_);
@@ -66,6 +70,39 @@ void SettingsScaffold::on_realize() {
   if (binding_) return;
   binding_ = std::make_unique<RefreshBinding>(schedulerOf(*this), [this] { rebuild(); });
   binding_->listenTo(listenable_);
+}
+
+bool SettingsScaffold::on_key_press_event(GdkEventKey* event) {
+  if (Gtk::Box::on_key_press_event(event)) return true;
+  // From anywhere on the page, the back arrow included: the list scrolls as a GTK list does.
+  if ((event->state & gtk_accelerator_get_default_mod_mask()) != 0) return false;
+  Glib::RefPtr<Gtk::Adjustment> adjustment = scroller_.get_vadjustment();
+  const double top = adjustment->get_lower();
+  const double bottom = adjustment->get_upper() - adjustment->get_page_size();
+  const double page = adjustment->get_page_increment();
+  double value = adjustment->get_value();
+  switch (event->keyval) {
+    case GDK_KEY_Page_Up:
+    case GDK_KEY_KP_Page_Up:
+      value -= page;
+      break;
+    case GDK_KEY_Page_Down:
+    case GDK_KEY_KP_Page_Down:
+      value += page;
+      break;
+    case GDK_KEY_Home:
+    case GDK_KEY_KP_Home:
+      value = top;
+      break;
+    case GDK_KEY_End:
+    case GDK_KEY_KP_End:
+      value = bottom;
+      break;
+    default:
+      return false;
+  }
+  adjustment->set_value(std::clamp(value, top, std::max(top, bottom)));
+  return true;
 }
 
 void SettingsScaffold::setTitle(const std::string& title) {

@@ -33,6 +33,8 @@ class SettingsScaffold : public Gtk::Box {
 
  protected:
   void on_realize() override;
+  // Page Up, Page Down, Home and End scroll the list wherever the focus is on the page.
+  bool on_key_press_event(GdkEventKey* event) override;
 
  private:
   void rebuild();
