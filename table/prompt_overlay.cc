@@ -3,6 +3,7 @@
 #include <glibmm/main.h>
 #include <gtk/gtk.h>
 #include <gtkmm/overlay.h>
+#include <gtkmm/window.h>
 
 #include <algorithm>
 #include <cmath>
@@ -10,6 +11,7 @@
 
 #include "base/guard.h"
 #include "table/prompt_widgets.h"
+#include "toolkit/keyboard_focus.h"
 
 namespace vellisar {
 namespace {
@@ -35,12 +37,14 @@ PromptOverlay::PromptOverlay(PromptOverlayInputs inputs, PromptPanelFactory make
     });
   }
   g_signal_connect(gobj(), "damage-event", G_CALLBACK(&PromptOverlay::onDamage), this);
+  signal_parent_changed().connect([this](Gtk::Widget*) { followParent(); });
   rebuild(true);
 }
 
 PromptOverlay::~PromptOverlay() {
   *alive_ = false;
   idle_.disconnect();
+  parentFocus_.disconnect();
   if (promptListener_) inputs_.promptChanged->removeListener(*promptListener_);
   if (tickListener_) {
     const_cast<Observable<int>*>(inputs_.layoutTick)->removeListener(*tickListener_);
@@ -128,6 +132,7 @@ void PromptOverlay::rebuild(bool promptChanged) {
     return;
   }
   set_visible(true);
+  if (promptChanged) focusPanelLater();
 
   if (dynamic_cast<GameOverPrompt*>(prompt.get())) {
     kind_ = Kind::fill;
@@ -318,6 +323,39 @@ void PromptOverlay::on_unrealize() {
     offscreen_ = nullptr;
   }
   Gtk::Container::on_unrealize();
+}
+
+void PromptOverlay::followParent() {
+  parentFocus_.disconnect();
+  Gtk::Widget* parent = get_parent();
+  if (parent == nullptr) return;
+  // Tab on the table while a panel is shown goes round the panel's controls only.
+  parentFocus_ = parent->signal_focus().connect(
+      [this, parent](Gtk::DirectionType direction) {
+        if (!panel_ || !get_visible()) return false;
+        g_signal_stop_emission_by_name(parent->gobj(), "focus");
+        return child_focus(direction);
+      },
+      false);
+}
+
+void PromptOverlay::focusPanelLater() {
+  // Once the panel is laid out: Tab goes by where its controls are.
+  std::weak_ptr<bool> alive = alive_;
+  const Gtk::Widget* panel = panel_.get();
+  afterNextPaint(*this, [this, alive, panel] {
+    if (alive.expired() || !*alive.lock()) return;
+    guardCallback("prompt focus", [this, panel] {
+      Gtk::Widget* page = get_parent();
+      if (!panel_ || panel_.get() != panel || !panel_->get_mapped() || page == nullptr) return;
+      // A dialog over the table keeps its focus; the table's own controls give theirs up.
+      if (windowFocus(*this) != nullptr && !holdsFocus(*page)) return;
+      if (holdsFocus(*page) && !holdsFocus(*panel_)) {
+        if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) window->unset_focus();
+      }
+      focusFirstControl(*panel_);
+    });
+  });
 }
 
 void PromptOverlay::on_map() {

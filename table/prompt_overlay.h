@@ -102,6 +102,10 @@ class PromptOverlay : public Gtk::Container {
   static void fromEmbedder(GdkWindow* offscreen, double ex, double ey, double* x, double* y,
                            PromptOverlay* self);
   static gboolean onDamage(GtkWidget* widget, GdkEvent* event, PromptOverlay* self);
+  // A new panel takes the keyboard focus from the table beneath, and keeps it there: what it
+  // covers takes no key, as it takes no tap.
+  void focusPanelLater();
+  void followParent();
 
   PromptOverlayInputs inputs_;
   PromptPanelFactory makePanel_;
@@ -126,6 +130,7 @@ class PromptOverlay : public Gtk::Container {
   std::optional<ListenerId> promptListener_;
   std::optional<ListenerId> tickListener_;
   sigc::connection idle_;
+  sigc::connection parentFocus_;
 };
 
 }  // namespace vellisar

@@ -366,6 +366,55 @@ void PromptOverlayTableGuiTest::answerOverTheTable(int width, int height,
   EXPECT_TRUE(testing::pumpUntil([&] { return !overlay_->get_visible(); }));
 }
 
+// A panel takes the keyboard from the table beneath and keeps it: Return and Space press its
+// focused answer, Tab goes round its answers only, and a button it covers (which held the focus
+// when the panel came, as the menu button may after the in-game menu) gets no key.
+TEST_F(PromptOverlayTableGuiTest, TheKeyboardAnswersThePanelNotWhatItCovers) {
+  show(1280, 720);
+  auto* stack = dynamic_cast<Gtk::Overlay*>(overlay_->get_parent());
+  ASSERT_NE(stack, nullptr);
+  int coveredPresses = 0;
+  auto* covered = Gtk::make_managed<Gtk::Button>("Menu");
+  covered->set_halign(Gtk::ALIGN_START);
+  covered->set_valign(Gtk::ALIGN_START);
+  covered->signal_clicked().connect([&] { ++coveredPresses; });
+  stack->add_overlay(*covered);
+  covered->show();
+  testing::settle(*stack);
+  covered->grab_focus();
+
+  struct Case {
+    guint key;
+    int tabs;  // before the key, from the first answer
+    bool givesUp;
+  };
+  for (const Case c : {Case{GDK_KEY_Return, 0, true}, Case{GDK_KEY_space, 1, false},
+                       Case{GDK_KEY_KP_Enter, 2, true}}) {
+    SCOPED_TRACE(c.key);
+    auto prompt = std::make_shared<PlayOrGiveUpPrompt>(120, 60, 120);
+    std::optional<bool> answer;
+    tasks_.spawn([](Future<bool> given, std::optional<bool>* out) -> Task<void> {
+      *out = co_await given;
+    }(prompt->answer(), &answer));
+    showPrompt(prompt);
+    ASSERT_TRUE(testing::pumpUntil([&] { return overlay_->panelRect().has_value(); }));
+    auto actions = testing::findAllVisible(*overlay_->panel(), [](Gtk::Widget& w) {
+      return dynamic_cast<PromptAction*>(&w) != nullptr;
+    });
+    ASSERT_EQ(actions.size(), 2u);
+    ASSERT_TRUE(testing::pumpUntil([&] { return window().get_focus() == actions[0]; }));
+    // The answers' guards.
+    testing::pumpFor(milliseconds(600));
+    for (int i = 0; i < c.tabs; ++i) testing::pressKey(window(), GDK_KEY_Tab);
+    EXPECT_EQ(window().get_focus(), actions[c.tabs % 2]);
+    testing::pressKey(window(), c.key);
+    ASSERT_TRUE(testing::pumpUntil([&] { return answer.has_value(); }));
+    EXPECT_EQ(*answer, c.givesUp);
+    ASSERT_TRUE(testing::pumpUntil([&] { return !overlay_->get_visible(); }));
+  }
+  EXPECT_EQ(coveredPresses, 0);
+}
+
 TEST_F(PromptOverlayTableGuiTest, BidPanel) {
   answerOverTheTable(
       1280, 720, [this] { showPrompt(std::make_shared<BidPrompt>(false, false, 105, 140, 100)); },
