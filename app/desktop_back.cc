@@ -41,10 +41,28 @@ bool DesktopBack::isBackKey(const GdkEventKey& event) {
          modifiers == GDK_MOD1_MASK;
 }
 
+bool DesktopBack::isUndoKey(const GdkEventKey& event) {
+  if ((event.state & gtk_accelerator_get_default_mod_mask()) != GDK_CONTROL_MASK) return false;
+  if (event.keyval == GDK_KEY_z || event.keyval == GDK_KEY_Z) return true;
+  // Under a Cyrillic layout the key gives another letter: its place in the first layout counts.
+  guint keyval = 0;
+  GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_display_get_default());
+  if (keymap == nullptr || !gdk_keymap_translate_keyboard_state(keymap, event.hardware_keycode,
+                                                                static_cast<GdkModifierType>(0), 0,
+                                                                &keyval, nullptr, nullptr, nullptr))
+    return false;
+  return keyval == GDK_KEY_z;
+}
+
 bool DesktopBack::handleKey(const GdkEventKey& event) {
-  if (!isBackKey(event) || dialogs_.openCount() > 0) return false;
+  if (dialogs_.openCount() > 0) return false;
   const Route* top = navigator_.topRoute();
   if (top == nullptr) return false;
+  if (isUndoKey(event)) {
+    auto* handler = dynamic_cast<UndoHandler*>(top->page());
+    return handler != nullptr && handler->handleUndo();
+  }
+  if (!isBackKey(event)) return false;
   if (auto* handler = dynamic_cast<BackHandler*>(top->page())) {
     handler->handleBack();
     return true;

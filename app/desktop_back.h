@@ -18,8 +18,17 @@ class BackHandler {
   virtual void handleBack() = 0;
 };
 
+// A page that offers undo: Ctrl+Z presses its undo button when it is offered. Returns whether
+// it was.
+class UndoHandler {
+ public:
+  virtual ~UndoHandler() = default;
+  virtual bool handleUndo() = 0;
+};
+
 // The desktop's back: Escape or Alt+Left in the window, while no dialog is open, goes to the
-// top page's BackHandler, or else closes the top page (the first page never closes).
+// top page's BackHandler, or else closes the top page (the first page never closes). Ctrl+Z,
+// while no dialog is open, goes to the top page's UndoHandler.
 class DesktopBack {
  public:
   // Listens on the window that `root` is in, now or once it is put in one; the three outlive it.
@@ -32,6 +41,8 @@ class DesktopBack {
   bool handleKey(const GdkEventKey& event);
 
   static bool isBackKey(const GdkEventKey& event);
+  // Ctrl+Z in any keyboard layout.
+  static bool isUndoKey(const GdkEventKey& event);
 
  private:
   void follow();

@@ -127,6 +127,13 @@ void TableScreen::unmount() {
   state_.reset();
 }
 
+bool TableScreen::handleUndo() {
+  if (!undoButton_.get_visible() || !undoButton_.get_mapped()) return false;
+  if (overlay_ && overlay_->get_visible()) return false;
+  undoButton_.clicked();
+  return true;
+}
+
 void TableScreen::offerToTheShell() {
   std::weak_ptr<TableScreenState> weak = state_;
   dropToken_ = currentGameDrop().set([weak] {

@@ -8,6 +8,7 @@
 #include <memory>
 #include <optional>
 
+#include "app/desktop_back.h"
 #include "app/settings_store.h"
 #include "app/table_screen_state.h"
 #include "base/notifier.h"
@@ -54,7 +55,10 @@ struct TableScreenServices {
 // overlay. It makes the next table game whenever its state dropped the last one (new match,
 // undo, other agreements), covers the table while a resumed deal replays, and keeps the area of
 // its button row free on the table. Leaving the navigator stops its game at once.
-class TableScreen : public Gtk::Overlay, public MountedPage, private TableScreenHost {
+class TableScreen : public Gtk::Overlay,
+                    public MountedPage,
+                    public UndoHandler,
+                    private TableScreenHost {
  public:
   TableScreen(TableScreenServices services, std::optional<SavedMatch> savedMatch);
   ~TableScreen() override;
@@ -74,6 +78,8 @@ class TableScreen : public Gtk::Overlay, public MountedPage, private TableScreen
   bool classicLayout() const;
 
   void unmount() override;
+  // Ctrl+Z: the undo button's tap, while it is shown and no panel lies over it.
+  bool handleUndo() override;
 
  protected:
   void on_size_allocate(Gtk::Allocation& allocation) override;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/app_theme.h"
+#include "app/desktop_back.h"
 #include "app/menu_screen.h"
 #include "app/settings_screen.h"
 #include "l10n/screen_context.h"
@@ -16,6 +17,8 @@
 #include "table/table_view_fixture.h"
 #include "testing/fake_saved_match_store.h"
 #include "testing/gui_harness.h"
+#include "toolkit/dialog_layer.h"
+#include "toolkit/navigator.h"
 
 namespace vellisar {
 namespace {
@@ -165,6 +168,68 @@ TEST_F(TableScreenGuiTest, TheRegularRowIsMeasuredInTheGameViewsCoordinates) {
   saveScreenshot(window, "table-screen-regular-undo-1280x760.png");
   settings.setUndoEnabled(false);
   EXPECT_TRUE(pumpUntil([&] { return !screen.undoButton().is_visible(); }));
+}
+
+// Ctrl+Z in the window presses the undo button while it is offered, and only then.
+TEST_F(TableScreenGuiTest, ControlZPressesUndoWhileItIsOffered) {
+  TableScreen* screen = nullptr;
+  Navigator::RouteTable routes;
+  routes["/game"] = [&] {
+    auto page = std::make_shared<TableScreen>(services(), std::nullopt);
+    screen = page.get();
+    return page;
+  };
+  // As the root holds them: the layer leaves the page scope before it goes.
+  struct Root {
+    Navigator navigator;
+    DialogLayer dialogs{navigator};
+    PageScope* scope = Gtk::make_managed<PageScope>();
+    explicit Root(Navigator::RouteTable routes)
+        : navigator(std::move(routes), "/game", PageTransition::none()) {
+      scope->pack_start(dialogs, Gtk::PACK_EXPAND_WIDGET);
+    }
+    ~Root() { scope->remove(dialogs); }
+  } root(routes);
+  PageScope* scope = root.scope;
+  DesktopBack keys(*scope, root.navigator, root.dialogs);
+  window.set_default_size(1280, 720);
+  window.add(*scope);
+  window.show_all();
+  auto controlZ = [&] {
+    GdkEvent* ev = gdk_event_new(GDK_KEY_PRESS);
+    ev->key.window = GDK_WINDOW(g_object_ref(window.get_window()->gobj()));
+    ev->key.keyval = GDK_KEY_z;
+    ev->key.state = GDK_CONTROL_MASK;
+    ev->key.time = GDK_CURRENT_TIME;
+    gdk_event_set_device(
+        ev, gdk_seat_get_keyboard(gdk_display_get_default_seat(gdk_display_get_default())));
+    gtk_main_do_event(ev);
+    gdk_event_free(ev);
+  };
+  ASSERT_TRUE(
+      pumpUntil([&] { return screen && screen->game() && asked(*screen); }, milliseconds(30000)));
+
+  // Not offered: nothing happens.
+  std::shared_ptr<TableScreenGame> first = screen->state()->sharedGame();
+  ASSERT_FALSE(screen->undoButton().is_visible());
+  controlZ();
+  testing::pumpFor(milliseconds(100));
+  EXPECT_EQ(screen->state()->sharedGame(), first);
+
+  // Offered, with the player to play a card and no panel over the button.
+  ASSERT_TRUE(pumpUntil(
+      [&] {
+        TableGame& game = *screen->game();
+        const bool offered = screen->undoButton().is_visible() && screen->undoButton().get_mapped();
+        if (offered && game.hasPendingPlay() && !screen->promptOverlay()->get_visible())
+          return true;
+        game.answerPendingAutomatically();
+        return false;
+      },
+      milliseconds(30000)));
+  std::shared_ptr<TableScreenGame> before = screen->state()->sharedGame();
+  controlZ();
+  EXPECT_TRUE(pumpUntil([&] { return screen->state()->sharedGame() != before; }));
 }
 
 // The classic layout at 800 x 360: the score log in slot 0 and the menu in slot 1, from right
