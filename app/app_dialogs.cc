@@ -11,6 +11,7 @@
 #include "app/gtk_translation.h"
 #include "base/guard.h"
 #include "l10n/screen_context.h"
+#include "toolkit/keyboard_focus.h"
 #include "toolkit/widget_bounds.h"
 
 namespace vellisar {
@@ -286,6 +287,8 @@ Future<bool> showConfirmDialog(Gtk::Widget& context, const std::string& confirmL
     dismiss->set_name("dialog-cancel");
     dismiss->get_style_context()->add_class("muted");
     dismiss->set_margin_top(6);
+    // The confirm button is destructive (leave, end the game): a Return must not press it blind.
+    startWithFocus(*dismiss);
     confirm->setOnPress([confirm] { closeAppDialog(*confirm, true); });
     dismiss->setOnTap([dismiss] { closeAppDialog(*dismiss, false); });
     return Gtk::make_managed<AppDialogFrame>(title, *Gtk::make_managed<DialogBodyText>(body),

@@ -16,6 +16,7 @@
 #include "testing/app_gui_test.h"
 #include "testing/gui_harness.h"
 #include "toolkit/dialog_layer.h"
+#include "toolkit/keyboard_focus.h"
 #include "toolkit/navigator.h"
 
 namespace vellisar {
@@ -243,6 +244,18 @@ TEST_F(ControlsTest, ConfirmAndMessageDialogsOverAPage) {
   tap(ok);
   pumpUntil([&] { return message->done; });
   EXPECT_TRUE(message->done);
+}
+
+// The confirm button is destructive: the keyboard starts on Cancel, so a Return answers no.
+TEST_F(ControlsTest, AQuestionStartsOnItsCancelButton) {
+  mountPages();
+  auto answer = watch(showConfirmDialog(*navigator_, "Leave", "Leave the game?", "Leave"));
+  Gtk::Widget& cancel = inDialog("dialog-cancel");
+  ASSERT_TRUE(pumpUntil([&] { return holdsFocus(cancel); }));
+  advance(500);
+  pressKey(window(), GDK_KEY_Return);
+  ASSERT_TRUE(pumpUntil([&] { return answer->done; }));
+  EXPECT_FALSE(answer->value);
 }
 
 TEST_F(ControlsTest, ASlowDoubleClickDoesNotConfirmTheDialogItsFirstClickOpened) {

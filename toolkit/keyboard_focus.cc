@@ -27,6 +27,23 @@ void forgetFocusChildren(Gtk::Widget& widget) {
       nullptr);
 }
 
+constexpr char kStartWithFocus[] = "vellisar-start-with-focus";
+
+// The first control below `widget` marked to start with the focus that can take it now.
+Gtk::Widget* markedControl(Gtk::Widget& widget) {
+  if (!widget.get_is_drawable() || !widget.is_sensitive()) return nullptr;
+  if (g_object_get_data(G_OBJECT(widget.gobj()), kStartWithFocus) != nullptr &&
+      widget.get_can_focus()) {
+    return &widget;
+  }
+  auto* container = dynamic_cast<Gtk::Container*>(&widget);
+  if (container == nullptr) return nullptr;
+  for (Gtk::Widget* child : container->get_children()) {
+    if (Gtk::Widget* marked = markedControl(*child)) return marked;
+  }
+  return nullptr;
+}
+
 }  // namespace
 
 Gtk::Widget* windowFocus(const Gtk::Widget& widget) {
@@ -45,7 +62,15 @@ bool focusFirstControl(Gtk::Widget& root) {
   if (holdsFocus(root)) window->unset_focus();
   if (!root.get_mapped()) return false;
   forgetFocusChildren(root);
+  if (Gtk::Widget* marked = markedControl(root)) {
+    marked->grab_focus();
+    return true;
+  }
   return root.child_focus(Gtk::DIR_TAB_FORWARD);
+}
+
+void startWithFocus(Gtk::Widget& control) {
+  g_object_set_data(G_OBJECT(control.gobj()), kStartWithFocus, GINT_TO_POINTER(1));
 }
 
 void afterNextPaint(Gtk::Widget& widget, std::function<void()> action) {

@@ -12,9 +12,14 @@ Gtk::Widget* windowFocus(const Gtk::Widget& widget);
 bool holdsFocus(const Gtk::Widget& root);
 
 // Gives the focus to the first control of `root` in Tab order, wherever it was in `root` before
-// (GTK would go on from there, or back to a control remembered from an earlier visit). Returns
-// false when `root` is not on screen or has no control; a focus that was in it is then gone.
+// (GTK would go on from there, or back to a control remembered from an earlier visit); a control
+// marked with `startWithFocus` below `root` goes before it. Returns false when `root` is not on
+// screen or has no control; a focus that was in it is then gone.
 bool focusFirstControl(Gtk::Widget& root);
+
+// Makes `control` the one that `focusFirstControl` picks in any root that holds it: the safe
+// answer of a question, so that Return on a question just put up does not confirm it.
+void startWithFocus(Gtk::Widget& control);
 
 // Runs `action` once, after the next frame of `widget`'s window has been laid out and painted
 // (at once when the widget is in no window): the Tab order follows where controls are, so a
