@@ -11,6 +11,7 @@
 #include "l10n/ui_text_table.h"
 #include "table/game_log.h"
 #include "table/network_table_screen.h"
+#include "table/prompt_overlay_testing.h"
 #include "table/prompt_panels.h"
 #include "table/score_log.h"
 #include "table/table_view_fixture.h"
@@ -166,12 +167,7 @@ TEST_F(NetworkTableScreenGuiTest, ThePillAndLaterPanelsReadTheNamesAndTextsOfNow
   ASSERT_TRUE(pumpUntil([&] { return pillText() != english; }));
   EXPECT_EQ(pillText(), AppStrings::current().mpReconnecting());
 
-  HandRecord hand{.declarerSeat = 1,
-                  .contract = 120,
-                  .madeContract = true,
-                  .scoresAfter = {0, 1000, 0},
-                  .tookBolt = {false, false, false},
-                  .scoreEvents = {ScoreEvent::none, ScoreEvent::none, ScoreEvent::none}};
+  const HandRecord hand = testing::winningHand();
   TaskScope over;
   over.spawn(table.game().prompts().showPrompt(std::make_shared<GameOverPrompt>(
       MatchSummary{.winner = 1, .finalScores = {0, 1000, 0}, .history = {hand}})));

@@ -438,12 +438,7 @@ TEST_F(PromptOverlayTableGuiTest, PanelsOnNarrowWindowsStayInside) {
     // The framed panel's width; none for the game-over panel, which fills the overlay.
     std::optional<double> frameWidth;
   };
-  HandRecord hand{.declarerSeat = 1,
-                  .contract = 120,
-                  .madeContract = true,
-                  .scoresAfter = {0, 1000, 0},
-                  .tookBolt = {false, false, false},
-                  .scoreEvents = {ScoreEvent::none, ScoreEvent::none, ScoreEvent::none}};
+  const HandRecord hand = testing::winningHand();
   const RoundSummary round{.declarerSeat = 1,
                            .contract = 120,
                            .madeContract = true,

@@ -4,6 +4,7 @@
 #include <gtkmm/widget.h>
 
 #include "app/app_theme.h"
+#include "game/hand_record.h"
 #include "l10n/screen_context.h"
 #include "table/prompt_overlay.h"
 #include "testing/gui_harness.h"
@@ -28,6 +29,16 @@ inline Point drawnCentre(PromptOverlay& overlay, Gtk::Widget& widget) {
   const double s = overlay.panelScale();
   return {rect.x + (x + widget.get_allocated_width() / 2.0) * s,
           rect.y + (y + widget.get_allocated_height() / 2.0) * s};
+}
+
+// The hand that ends a match: seat 1 makes 120 and reaches 1000.
+inline HandRecord winningHand() {
+  return HandRecord{.declarerSeat = 1,
+                    .contract = 120,
+                    .madeContract = true,
+                    .scoresAfter = {0, 1000, 0},
+                    .tookBolt = {false, false, false},
+                    .scoreEvents = {ScoreEvent::none, ScoreEvent::none, ScoreEvent::none}};
 }
 
 }  // namespace vellisar::testing

@@ -144,12 +144,7 @@ TEST_F(TableGameOverGuiTest, PanelsBuiltAfterALanguageSwitchNameTheSeatsInTheNew
   ASSERT_TRUE(testing::pumpUntil([&] { return game.seatNames()[1] != before; }));
   const std::string after = game.seatNames()[1];
 
-  HandRecord hand{.declarerSeat = 1,
-                  .contract = 120,
-                  .madeContract = true,
-                  .scoresAfter = {0, 1000, 0},
-                  .tookBolt = {false, false, false},
-                  .scoreEvents = {ScoreEvent::none, ScoreEvent::none, ScoreEvent::none}};
+  const HandRecord hand = testing::winningHand();
   const std::shared_ptr<AcknowledgePrompt> prompts[] = {
       std::make_shared<RoundOverPrompt>(RoundSummary{.declarerSeat = 1,
                                                      .contract = 120,

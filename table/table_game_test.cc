@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "table/seat_names.h"
 #include "table/table_view_fixture.h"
 
 namespace vellisar {
@@ -264,6 +265,20 @@ class TableGameMatchTest : public ::testing::Test {
                                 std::array<std::string, 3>{"You", "Anna", "Boris"}, log_);
     return *game_;
   }
+  // Card art of its own over `assets`, whose faces follow the language setting.
+  CardArtStore artFollowingTheLanguage(const std::filesystem::path& assets) {
+    CardArtSources sources;
+    sources.assets = std::make_shared<AssetCache>(AssetStore(assets));
+    sources.scheduler = &host_.scheduler();
+    sources.locale = [this] { return currentAppLocale(settings_); };
+    return CardArtStore(std::move(sources));
+  }
+  // A match of seed 3 over `art`, run until its view is up (or a frame limit).
+  void mountOver(CardArtStore& art) {
+    game_ = &host_.mount<TableGame>(settings_, host_.scheduler(), art, TableMatchSetup{.seed = 3},
+                                    std::array<std::string, 3>{"You", "Anna", "Boris"}, log_);
+    for (int i = 0; i < 2000 && !game_->view(); ++i) step();
+  }
   // Frames until `done`, answering whatever the player is asked; false on the limit.
   bool playUntil(const std::function<bool()>& done, int frames = 200000) {
     for (int i = 0; i < frames; ++i) {
@@ -432,14 +447,8 @@ namespace {
 
 TEST_F(TableGameMatchTest, LanguageChangesRunOneAfterAnother) {
   settings_.setLanguage(AppLanguage::english);
-  CardArtSources sources;
-  sources.assets = std::make_shared<AssetCache>(AssetStore(VELLISAR_ASSETS_DIR));
-  sources.scheduler = &host_.scheduler();
-  sources.locale = [this] { return currentAppLocale(settings_); };
-  CardArtStore art(std::move(sources));
-  game_ = &host_.mount<TableGame>(settings_, host_.scheduler(), art, TableMatchSetup{.seed = 3},
-                                  std::array<std::string, 3>{"You", "Anna", "Boris"}, log_);
-  for (int i = 0; i < 2000 && !game_->view(); ++i) step();
+  CardArtStore art = artFollowingTheLanguage(VELLISAR_ASSETS_DIR);
+  mountOver(art);
   ASSERT_NE(game_->view(), nullptr);
   for (int i = 0; i < 200; ++i) step();
   settings_.setLanguage(AppLanguage::russian);
@@ -466,14 +475,8 @@ TEST_F(TableGameMatchTest, AFailedFaceSetLeavesTheOldFacesAndLaterChangesStillAp
   std::ofstream(dir / "12h.svg", std::ios::binary)
       << R"(<svg xmlns="http://www.w3.org/2000/svg"><path d="M1.2.3,4Z"/></svg>)";
   settings_.setLanguage(AppLanguage::english);
-  CardArtSources sources;
-  sources.assets = std::make_shared<AssetCache>(AssetStore(dir));
-  sources.scheduler = &host_.scheduler();
-  sources.locale = [this] { return currentAppLocale(settings_); };
-  CardArtStore art(std::move(sources));
-  game_ = &host_.mount<TableGame>(settings_, host_.scheduler(), art, TableMatchSetup{.seed = 3},
-                                  std::array<std::string, 3>{"You", "Anna", "Boris"}, log_);
-  for (int i = 0; i < 2000 && !game_->view(); ++i) step();
+  CardArtStore art = artFollowingTheLanguage(dir);
+  mountOver(art);
   ASSERT_NE(game_->view(), nullptr);
   const auto english = art.faces();
   for (int i = 0; i < 200; ++i) step();
