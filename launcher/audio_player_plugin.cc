@@ -2,6 +2,7 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <alsa/asoundlib.h>
 #include <gio/gio.h>
 
 #include <map>
@@ -15,6 +16,8 @@
 
 namespace vellisar {
 namespace {
+
+void ignoreAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
 
 struct Pool {
   Mix_Chunk* chunk = nullptr;
@@ -163,6 +166,8 @@ class AudioPlayerPlugin {
     if (open_) return true;
     // SDL would otherwise turn SIGINT and SIGTERM into events nobody reads.
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // alsa-lib writes a screenful to stderr at every failed try; the problem below says it once.
+    snd_lib_error_set_handler(ignoreAlsaMessage);
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
       problem = "no audio device: " + std::string(SDL_GetError());
       return false;

@@ -323,6 +323,10 @@ class WindowCloseTest : public BundleTest {
     EXPECT_EQ(*status, 0);
     const std::string errors = run.stderrText();
     EXPECT_EQ(errors.find("CRITICAL"), std::string::npos) << errors;
+    // A start without a crash-report endpoint or a sound device is no failure: a plain line
+    // each, no stack trace and nothing from the sound driver's own library.
+    EXPECT_EQ(errors.find("#0 "), std::string::npos) << errors;
+    EXPECT_EQ(errors.find("ALSA lib"), std::string::npos) << errors;
   }
   std::string storedSettings() const {
     std::ifstream in(home_ / "data" / "net.vellisar.vellisar" / "settings.json");

@@ -6,7 +6,7 @@ set -euo pipefail
 PACKAGES=(
   build-essential cmake ninja-build pkg-config git
   libgtk-3-dev libgtkmm-3.0-dev librsvg2-dev libsoup-3.0-dev glib-networking
-  nlohmann-json3-dev libsdl2-mixer-dev libicu-dev
+  nlohmann-json3-dev libsdl2-mixer-dev libasound2-dev libicu-dev
   libgtest-dev libgmock-dev googletest libbenchmark-dev libopenblas-dev
   xvfb xauth x11-utils dbus-x11
   fonts-dejavu-core
