@@ -12,13 +12,18 @@ namespace {
   throw FormatException("expected " + std::string(expected) + " at \"" + std::string(key) + "\"");
 }
 
-}  // namespace
-
-bool isInt64(const nlohmann::ordered_json& value) {
+template <typename Json>
+bool holdsInt64(const Json& value) {
   if (!value.is_number_integer()) return false;
   return !value.is_number_unsigned() ||
-         value.get<uint64_t>() <= static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
+         value.template get<uint64_t>() <=
+             static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
 }
+
+}  // namespace
+
+bool isInt64(const nlohmann::ordered_json& value) { return holdsInt64(value); }
+bool isInt64(const nlohmann::json& value) { return holdsInt64(value); }
 
 const nlohmann::ordered_json& requireField(const nlohmann::ordered_json& object,
                                            std::string_view key) {

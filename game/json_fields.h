@@ -20,6 +20,7 @@ const nlohmann::ordered_json& requireObject(const nlohmann::ordered_json& object
 
 // Whether a value is an integer that int64 holds (a larger unsigned one would wrap).
 bool isInt64(const nlohmann::ordered_json& value);
+bool isInt64(const nlohmann::json& value);
 
 // No bid, contract, total or counter of a real match comes near this; a stored one beyond it is
 // corrupt, and refusing it keeps every sum and product of the scoring within 64 bits.

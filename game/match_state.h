@@ -33,11 +33,11 @@ struct MatchState {
   bool operator==(const MatchState&) const = default;
 };
 
-// The match at the start of one deal: enough to deal the same cards again. Lists are copies and a
-// snapshot never changes; read from storage, its per-seat lists may have other lengths.
 // A match that has dealt this many times ends, whoever leads.
 inline constexpr int kMaxDealsPerMatch = 500;
 
+// The match at the start of one deal: enough to deal the same cards again. Lists are copies and a
+// snapshot never changes; read from storage, its per-seat lists may have other lengths.
 struct MatchSnapshot {
   int64_t rngState = 0;      // the deck generator's state; only the low 32 bits count
   std::vector<Card> deck{};  // the order before this deal's shuffle

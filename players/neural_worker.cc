@@ -8,6 +8,7 @@
 
 #include "base/debug_log.h"
 #include "base/guard.h"
+#include "game/json_fields.h"
 #include "game/protocol_exception.h"
 #include "players/model_file.h"
 #include "players/neural_search.h"
@@ -50,14 +51,8 @@ const json& field(const json& map, const char* key) {
   return *it;
 }
 
-// An integer that int64 holds: a larger unsigned one would wrap into range.
-bool isInt64Value(const json& value) {
-  return value.is_number_integer() &&
-         !(value.is_number_unsigned() && value.get<uint64_t>() > uint64_t{INT64_MAX});
-}
-
 int64_t intValue(const json& value, const char* what) {
-  if (!isInt64Value(value)) throw ProtocolException(std::string(what) + " is not an int");
+  if (!isInt64(value)) throw ProtocolException(std::string(what) + " is not an int");
   return value.get<int64_t>();
 }
 
@@ -292,7 +287,7 @@ void NeuralWorkerClient::onMessage(WorkerMessage message) {
     return;
   }
   const json& value = message.value;
-  if (!value.is_array() || value.size() != 2 || !isInt64Value(value[0])) return;
+  if (!value.is_array() || value.size() != 2 || !isInt64(value[0])) return;
   const int64_t id = value[0].get<int64_t>();
   if (id < 0 || id > INT_MAX) return;
   const auto it = pending_.find(static_cast<int>(id));
@@ -301,7 +296,7 @@ void NeuralWorkerClient::onMessage(WorkerMessage message) {
   pending_.erase(it);
   const json& move = value[1];
   const bool isInt =
-      isInt64Value(move) && move.get<int64_t>() >= INT_MIN && move.get<int64_t>() <= INT_MAX;
+      isInt64(move) && move.get<int64_t>() >= INT_MIN && move.get<int64_t>() <= INT_MAX;
   if (isInt) {
     answer.complete(static_cast<int>(move.get<int64_t>()));
   } else {

@@ -180,10 +180,7 @@ void TableScreen::showGame() {
 
   // The last layer, over the side buttons.
   overlay_ = makeTablePromptOverlay(
-      *game_, *services_.scheduler,
-      [this] {
-        if (Navigator* navigator = Navigator::of(*this)) navigator->removePageOf(*this);
-      },
+      *game_, *services_.scheduler, [this] { leaveToMainMenu(); },
       [this] {
         if (state_) state_->startNewMatch();
       });
