@@ -222,7 +222,7 @@ TEST_F(LogsGuiTest, GameLogScreenshot) {
   log_.add(logAuctionWon("You", 110));
   log_.add(logTalon({card(Suit::spades, Rank::ace), card(Suit::clubs, Rank::king),
                      card(Suit::diamonds, Rank::nine)}));
-  log_.add(logContract("You", 120));
+  log_.add(logYouContract(120));
   log_.add(logPlayed("You", card(Suit::hearts, Rank::ace)));
   log_.add(logPlayed("Bob", card(Suit::hearts, Rank::ten)));
   log_.add(logPlayed("Ann", card(Suit::hearts, Rank::nine)));
