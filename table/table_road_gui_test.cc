@@ -15,7 +15,9 @@
 #include "base/debug_log.h"
 #include "game/saved_match.h"
 #include "l10n/app_strings.h"
+#include "l10n/language_choice.h"
 #include "l10n/ui_text_table.h"
+#include "table/card_art.h"
 #include "table/seat_names.h"
 #include "table/table_screen.h"
 #include "table/table_view_fixture.h"
@@ -45,7 +47,7 @@ class TableRoadTest : public AppRootFixture {
     table.settings = &settings_;
     table.savedGames = &saved_;
     table.scheduler = &tableClock_;
-    table.art = &tableArt();
+    table.art = art_ ? art_.get() : &tableArt();
     table.assets = VELLISAR_ASSETS_DIR;
     table.menuScreen = inGameMenuPage(settings_, saved_, appMenuOptions(settings_, saved_));
     addTableRoutes(options.routes, table);
@@ -129,7 +131,19 @@ class TableRoadTest : public AppRootFixture {
     return SavedMatch::fromJson(nlohmann::ordered_json::parse(*text));
   }
 
+  // Faces that follow the language and are built on the loop, as in the bundle.
+  void useArtThatFollowsTheLanguage() {
+    CardArtSources sources;
+    sources.assets = std::make_shared<AssetCache>(AssetStore(VELLISAR_ASSETS_DIR));
+    sources.scheduler = &tableClock_;
+    sources.locale = [this] { return currentAppLocale(settings_.language()); };
+    art_ = std::make_unique<CardArtStore>(std::move(sources));
+    Future<void> loaded = art_->load();
+    ASSERT_TRUE(pumpUntil([&] { return loaded.isCompleted(); }, milliseconds(30000)));
+  }
+
   GlibScheduler tableClock_;
+  std::unique_ptr<CardArtStore> art_;
   NoExit exit_;
 };
 
@@ -257,6 +271,57 @@ TEST_F(TableRoadTest, NewGameBackContinueSettingsAndADifficultyChange) {
   pumpFor(milliseconds(500));
   EXPECT_FALSE(kv_.getString(kGameStateKey).has_value());
   shot("road-12-menu-after-difficulty-change");
+}
+
+// Continue after a change of language: the table waits for its faces in the new language and
+// is built after the screen has measured it; the player's click must still reach the cards.
+TEST_F(TableRoadTest, AGameResumedAfterALanguageSwitchTakesARealClickOnACard) {
+  if (!hasXTest()) GTEST_SKIP() << "no XTEST on this display";
+  const milliseconds patience(30000);
+  settings_.setAnimationSpeed(AnimationSpeed::instant);
+  useArtThatFollowsTheLanguage();
+  open(1280, 720);
+
+  // A saved game whose next move is the player's card.
+  tap(menu().entryButton(MenuEntryKind::newGame));
+  TableScreen* screen = &table();
+  ASSERT_TRUE(pumpUntil(
+      [&] {
+        TableGame& game = *screen->game();
+        if (game.hasPendingPlay()) return true;
+        if (asked(*screen)) game.answerPendingAutomatically();
+        return false;
+      },
+      patience));
+  const size_t plays = playsOf(*screen->game());
+  pressKey(window(), GDK_KEY_Escape);
+  ASSERT_TRUE(pumpUntil([&] { return topIs("/") && shownEntries().size() == 4; }));
+
+  ready(menu());
+  tap(menu().entryButton(MenuEntryKind::settings));
+  row<ChoiceRow<AppLanguage>>("settings-language").control().set_active(2);
+  ASSERT_TRUE(pumpUntil([&] { return findByText(window(), "ИГРА") != nullptr; }));
+  pressKey(window(), GDK_KEY_Escape);
+  const std::string resume = uiTextsForLocale(russianLocale())[UiTextEntry::menuContinue];
+  ASSERT_TRUE(pumpUntil([&] { return topIs("/") && shownEntries().front() == resume; }));
+
+  ready(menu());
+  tap(menu().entryButton(MenuEntryKind::resume));
+  screen = &table();
+  TableGame* game = screen->game();
+  ASSERT_TRUE(pumpUntil(
+      [&] { return !screen->resumeCover().get_visible() && game->hasPendingPlay(); }, patience));
+  ready(window());
+  EXPECT_EQ(playsOf(*game), plays);
+  const Card card = *game->view()->selectableCards().begin();
+  const auto sprite = game->view()->spriteOf(card);
+  ASSERT_NE(sprite, nullptr);
+  const Vec2 onCard = sprite->toCanvas({sprite->size().x * 0.5, sprite->size().y * 0.2});
+  ASSERT_EQ(game->cardAt(onCard), card);
+  realClick(*screen->gameView(), {onCard.x, onCard.y});
+  EXPECT_TRUE(pumpUntil([&] { return playsOf(*game) > plays; }, milliseconds(5000)))
+      << "the click on " << card.toString() << " played nothing";
+  shot("road-resumed-after-language-switch");
 }
 
 // A saved game that reads but diverges from its deal at once: the player is told and lands on

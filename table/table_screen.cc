@@ -184,8 +184,9 @@ void TableScreen::showGame() {
       [this] {
         if (state_) state_->startNewMatch();
       });
+  // Not shown here: the overlay shows itself exactly while a panel is up, and an empty one
+  // shown would take every click meant for the cards.
   add_overlay(*overlay_);
-  overlay_->show();
 }
 
 void TableScreen::letGameGo() {
