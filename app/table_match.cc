@@ -122,8 +122,14 @@ Task<void> TableMatch::runMatch() {
   } catch (...) {
     const std::exception_ptr error = std::current_exception();
     const std::string text = describeException(error);
-    debugLog("Match aborted: " + text + "\n" + stackTraceOf(error));
-    if (!stopped_ && setup_.onAborted) setup_.onAborted(text);
+    const bool tellsTheReason = !stopped_ && setup_.onAborted;
+    if (!cursor_ || !cursor_->replaying()) {
+      debugLog("Match aborted: " + text + "\n" + stackTraceOf(error));
+    } else if (!tellsTheReason) {
+      // A stored game the engine refuses is an expected outcome, not a fault: no trace.
+      debugLog("Match aborted: " + text);
+    }
+    if (tellsTheReason) setup_.onAborted(text);
     throw;
   }
 }

@@ -332,10 +332,10 @@ TEST(TableScreenStateTest, AResumeThatFailsDuringItsReplayRemovesTheSavedGame) {
   f.game();
   f.scheduler.runUntilIdle();
   const std::vector<std::string> lines = log.lines();
-  ASSERT_EQ(lines.size(), 2u);
-  EXPECT_TRUE(lines[0].starts_with("Match aborted: ReplayDivergence: ")) << lines[0];
-  EXPECT_NE(lines[0].find("\n#0 "), std::string::npos);
-  EXPECT_TRUE(lines[1].starts_with("Discarding unreplayable game state: ReplayDivergence: "));
+  // A refused save is told in one line that names the reason, without a trace.
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_TRUE(lines[0].starts_with("Discarding unreplayable game state: ReplayDivergence: "));
+  EXPECT_EQ(lines[0].find('\n'), std::string::npos) << lines[0];
   EXPECT_EQ(f.saved.changes.back(), "remove");
   EXPECT_TRUE(f.game().table.human.asked.empty());
   setDebugLogEcho(true);

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "game/seat_player.h"
 #include "game/match_presenter.h"
+#include "game/seat_player.h"
 #include "game/trick.h"
 
 namespace vellisar {
@@ -22,7 +22,8 @@ std::optional<Points> multipleAtOrAbove(Points value, Points step) {
   return q * step;
 }
 
-std::string illegalBidMessage(int seat, AuctionCall call, Points high, Points minimum) {
+std::string illegalBidMessage(int seat, AuctionCall call, Points high, Points minimum,
+                              const std::string& reason) {
   const std::string who = "seat " + std::to_string(seat);
   if (call.pass) {
     return who +
@@ -31,8 +32,22 @@ std::string illegalBidMessage(int seat, AuctionCall call, Points high, Points mi
            std::to_string(minimum) + ".";
   }
   return who + " bid " + std::to_string(call.value) + " over a high of " + std::to_string(high) +
-         " (minimum legal " + std::to_string(minimum) +
-         ", or pass). A hand may not bid above 120 without the marriage potential to back it.";
+         " (minimum legal " + std::to_string(minimum) + ", or pass)." +
+         (reason.empty() ? "" : " " + reason);
+}
+
+// The sentence that names the check an illegal bid failed; the minimum is in the text already.
+std::string illegalBidReason(const AuctionRules& auction, AuctionCall call, Points high,
+                             std::span<const Card> hand, bool onBarrel) {
+  const Agreements& rules = auction.rules();
+  const Points v = call.value;
+  if (call.pass || v < auction.nextMinimumBid(high, onBarrel)) return {};
+  if (!isMultiple(v, rules.bidIncrement) && !isMultiple(v, rules.minBid)) {
+    return "A bid must be a multiple of " + std::to_string(rules.bidIncrement) + " or of " +
+           std::to_string(rules.minBid) + ".";
+  }
+  if (v > auction.handBacking(hand)) return IllegalBidException::kBeyondBacking;
+  return "The rules allow no higher bid here.";
 }
 
 }  // namespace
@@ -102,8 +117,9 @@ std::optional<Points> AuctionRules::barrelFloorRaise(std::span<const Card> hand,
   return std::nullopt;
 }
 
-IllegalBidException::IllegalBidException(int seat, AuctionCall call, Points high, Points minimum)
-    : NamedException("IllegalBidException", illegalBidMessage(seat, call, high, minimum)),
+IllegalBidException::IllegalBidException(int seat, AuctionCall call, Points high, Points minimum,
+                                         std::string reason)
+    : NamedException("IllegalBidException", illegalBidMessage(seat, call, high, minimum, reason)),
       seat_(seat),
       call_(call),
       high_(high),
@@ -132,8 +148,9 @@ Task<AuctionResult> runAuction(AuctionContext& context, Points startingHigh,
                        context.goldenDeal};
     const AuctionCall call = co_await context.seats[s]->bid(std::move(request));
     if (!auctionRules.isLegalCall(call, high, *hand, context.onBarrel[s], mustOpen)) {
-      throw IllegalBidException(s, call, high,
-                                auctionRules.nextMinimumBid(high, context.onBarrel[s]));
+      throw IllegalBidException(
+          s, call, high, auctionRules.nextMinimumBid(high, context.onBarrel[s]),
+          illegalBidReason(auctionRules, call, high, *hand, context.onBarrel[s]));
     }
     if (call.pass) {
       passed[s] = true;

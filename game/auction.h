@@ -49,7 +49,13 @@ class AuctionRules {
 // A call that breaks the auction's rules; it ends the deal and the match.
 class IllegalBidException : public NamedException {
  public:
-  IllegalBidException(int seat, AuctionCall call, Points high, Points minimum);
+  // `reason` ends the text of a bid; the default names the hand's backing, which is the check
+  // a bid at or above the minimum and on a step of the ladder fails.
+  IllegalBidException(int seat, AuctionCall call, Points high, Points minimum,
+                      std::string reason = kBeyondBacking);
+
+  static constexpr const char* kBeyondBacking =
+      "A hand may not bid above 120 without the marriage potential to back it.";
 
   int seat() const { return seat_; }
   AuctionCall call() const { return call_; }

@@ -289,6 +289,31 @@ TEST_F(AuctionLoopTest, ReopenedAuctionCanChangeTheDeclarer) {
   EXPECT_EQ(context.bids[1], 125);
 }
 
+// Seat 0 opens without a marriage: each text ends with the check its bid failed.
+TEST_F(AuctionLoopTest, AnIllegalBidNamesTheCheckItFailed) {
+  const struct {
+    Points bid;
+    const char* ending;
+  } cases[] = {
+      {103, "(minimum legal 100, or pass). A bid must be a multiple of 5 or of 100."},
+      {125,
+       "(minimum legal 100, or pass). A hand may not bid above 120 without the marriage "
+       "potential to back it."},
+      {95, "(minimum legal 100, or pass)."},
+  };
+  for (const auto& c : cases) {
+    testing::ScriptedSeatPlayer opener(0);
+    context.seats[0] = &opener;
+    opener.bid(c.bid);
+    try {
+      run(runAuction(context));
+      ADD_FAILURE() << c.bid << " was taken";
+    } catch (const IllegalBidException& e) {
+      EXPECT_TRUE(std::string_view(e.what()).ends_with(c.ending)) << e.what();
+    }
+  }
+}
+
 TEST_F(AuctionLoopTest, IllegalCallsEndTheAuction) {
   seats[0].pass();  // the opener holds a legal 100
   try {
