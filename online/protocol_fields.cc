@@ -34,8 +34,8 @@ std::string parserMessage(const std::string& what) {
 }
 
 Json parseObject(std::string_view frame) {
-  // Parsing, copying and freeing recurse once per level: a deep enough frame, even one well
-  // inside the resync limit, would overflow the stack.
+  // The parser copies values as an object grows, and a copy recurses once per level: a deep
+  // enough frame, even one well inside the resync limit, would overflow the stack.
   if (jsonNestingDepth(frame) > kMaxStoredJsonDepth)
     throw ProtocolException("invalid JSON: nested deeper than " +
                             std::to_string(kMaxStoredJsonDepth) + " levels");
