@@ -8,6 +8,7 @@
 #include "app/preferences.h"
 #include "base/debug_log.h"
 #include "base/guard.h"
+#include "base/json_depth.h"
 #include "platform/data_directory.h"
 #include "platform/json_file_store.h"
 
@@ -53,6 +54,12 @@ GameServer serverFromName(const std::optional<std::string>& /*text*/) { return G
 
 Agreements rulesFromStoredJson(const std::optional<std::string>& text) {
   if (!text) return kClassicAgreements;
+  // A text kept inside a string escapes the file store's own depth check.
+  if (jsonNestingDepth(*text) > kMaxStoredJsonDepth) {
+    debugLog("Discarding corrupted rules: nested deeper than " +
+             std::to_string(kMaxStoredJsonDepth) + " levels");
+    return kClassicAgreements;
+  }
   nlohmann::ordered_json json;
   try {
     json = nlohmann::ordered_json::parse(*text);

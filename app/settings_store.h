@@ -131,7 +131,8 @@ E enumByName(const EnumNames<E, N>& names, const std::optional<std::string>& tex
 GameServer serverFromName(const std::optional<std::string>& text);
 
 // The stored agreements: a JSON object is read and normalised; no text or any other JSON value
-// gives the classic rules, and so does a text that is not JSON, with a log line.
+// gives the classic rules, and so does a text that is not JSON or nests deeper than any stored
+// value does, with a log line.
 Agreements rulesFromStoredJson(const std::optional<std::string>& text);
 
 }  // namespace vellisar

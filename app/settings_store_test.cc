@@ -176,6 +176,13 @@ TEST_F(SettingsStoreTest, StoredRulesLoadNormalisedOrAsTheClassicPreset) {
   unopened.openAtMinimumBid = false;
   Agreements opened = unopened;
   opened.openAtMinimumBid = true;
+  const Agreements shortGame =
+      Agreements::fromJson(nlohmann::json{{"winningScore", 500}}).normalized();
+  // Nested under a key the reader ignores; the keys after it make the parser copy it.
+  const auto nested = [](int levels) {
+    return R"({"x":)" + std::string(levels, '[') + std::string(levels, ']') +
+           R"(,"winningScore":500,"y":1})";
+  };
   struct Case {
     const char* name;
     std::optional<std::string> stored;
@@ -189,16 +196,20 @@ TEST_F(SettingsStoreTest, StoredRulesLoadNormalisedOrAsTheClassicPreset) {
       {"not JSON", "{\"minBid\": 1", kClassicAgreements, true},
       {"empty text", "", kClassicAgreements, true},
       {"opening bid off", unopened.toJsonText(), opened, false},
+      {"nested to the limit", nested(31), shortGame, false},
+      {"nested 100,000 levels", nested(100000), kClassicAgreements, true},
   };
   setDebugLogEcho(false);
   for (const auto& c : cases) {
     MemoryKeyValueStore kv;
     if (c.stored) kv.values()["set_rules"] = *c.stored;
+    kv.values()["set_language"] = std::string("russian");
     SettingsStore settings(kv);
     DebugLogCapture log;
     testing::runTask(settings.load(), scheduler_);
     EXPECT_EQ(settings.rules(), c.expected) << c.name;
     EXPECT_EQ(log.contains("Discarding corrupted rules: "), c.logged) << c.name;
+    EXPECT_EQ(settings.language(), AppLanguage::russian) << c.name;
   }
   setDebugLogEcho(true);
 }

@@ -3,9 +3,10 @@
 
 namespace vellisar {
 
-// No value this system stores nests deeper than a few levels. A deeper one can only come from a
-// damaged or hand-made file, and copying, printing or freeing it recurses once per level, so
-// readers refuse it before parsing.
+// No value this system stores or receives nests deeper than a few levels. A deeper one can only
+// come from a damaged or hand-made file or a hostile peer, and copying (which the parser does as
+// objects grow), printing or freeing it recurses once per level, so readers refuse it before
+// parsing.
 inline constexpr int kMaxStoredJsonDepth = 32;
 
 // The deepest nesting of arrays and objects in a JSON text (0 for a plain value), counting only

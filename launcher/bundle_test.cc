@@ -245,6 +245,7 @@ Pixel pixelAt(Display* d, Window w, int x, int y) {
 
 bool isGold(Pixel p) { return p.r > 170 && p.g > 120 && p.g < 200 && p.b < 110; }
 bool isFelt(Pixel p) { return p.g > p.r + 40 && p.g > p.b + 20; }
+bool isBlueFelt(Pixel p) { return p.b > p.g + 50 && p.g > p.r + 30; }
 
 // The vertical centres of the main menu's gold buttons, top to bottom, on a line left of the
 // title's logo so that only the buttons cross it.
@@ -328,8 +329,11 @@ class WindowCloseTest : public BundleTest {
     EXPECT_EQ(errors.find("#0 "), std::string::npos) << errors;
     EXPECT_EQ(errors.find("ALSA lib"), std::string::npos) << errors;
   }
+  std::filesystem::path settingsFile() const {
+    return home_ / "data" / "net.vellisar.vellisar" / "settings.json";
+  }
   std::string storedSettings() const {
-    std::ifstream in(home_ / "data" / "net.vellisar.vellisar" / "settings.json");
+    std::ifstream in(settingsFile());
     std::stringstream text;
     text << in.rdbuf();
     return text.str();
@@ -382,6 +386,40 @@ TEST_F(WindowCloseTest, ClosingAtTheMenuAndInAGameEndsCleanlyAndKeepsTheGame) {
     EXPECT_EQ(waitForMenu(*w, 4).size(), 4u);
     closeAndExpectCleanExit(run, *w);
   }
+}
+
+TEST_F(WindowCloseTest, RulesStoredNestedTooDeepGiveTheMenuAndKeepTheOtherSettings) {
+  if (!XTestQueryExtension(display_, &ignored_, &ignored_, &ignored_, &ignored_)) {
+    GTEST_SKIP() << "no XTEST";
+  }
+  // The rules are a JSON text kept inside a string: the file itself nests one level.
+  const std::string rules = R"({\"x\":)" + std::string(100000, '[') + std::string(100000, ']') +
+                            R"(,\"winningScore\":500,\"y\":1})";
+  std::filesystem::create_directories(settingsFile().parent_path());
+  std::ofstream(settingsFile()) << R"({"set_language": "russian", "set_table_felt": "blue", )"
+                                << R"("set_rules": ")" << rules << "\"}";
+  BundleRun run(home_);
+  std::optional<Window> w;
+  ASSERT_TRUE(waitUntil([&] { return (w = viewableWindowOf(display_, run.pid())).has_value(); },
+                        std::chrono::seconds(20)));
+  const auto rows = waitForMenu(*w, 3);
+  ASSERT_EQ(rows.size(), 3u);
+  XWindowAttributes attrs;
+  XGetWindowAttributes(display_, *w, &attrs);
+  clickAt(*w, attrs.width / 2, rows[0]);
+  EXPECT_TRUE(waitUntil([&] { return isBlueFelt(pixelAt(display_, *w, 20, attrs.height / 2)); },
+                        std::chrono::seconds(20)))
+      << "the table did not open on the stored felt";
+  closeAndExpectCleanExit(run, *w);
+  EXPECT_NE(run.stderrText().find("Discarding corrupted rules: nested deeper than 32 levels"),
+            std::string::npos);
+  // Nothing stored is lost: the file is neither moved aside nor stripped of the rules.
+  const std::string kept = storedSettings();
+  EXPECT_NE(kept.find(rules), std::string::npos);
+  EXPECT_NE(kept.find(R"("set_language": "russian")"), std::string::npos);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(settingsFile().parent_path()),
+                          std::filesystem::directory_iterator()),
+            1);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 
 #include "base/debug_log.h"
 #include "base/guard.h"
+#include "base/json_depth.h"
 #include "game/hand_record_json.h"
 #include "game/json_fields.h"
 #include "online/protocol_fields.h"
@@ -158,6 +159,7 @@ TEST_F(GameClientTest, HostileNumbersAreBadFramesAndTheConnectionStays) {
     Json frame;  // a frame that decodes
     std::vector<std::string> path;
     bool perSeat = false;
+    bool count = false;  // never negative either
   };
   const auto request = [](auto r) { return requestFrame(ServerRequest{r}.toJson()); };
   const auto event = [](auto e) { return eventFrame(GameEvent{e}.toJson()); };
@@ -171,10 +173,10 @@ TEST_F(GameClientTest, HostileNumbersAreBadFramesAndTheConnectionStays) {
       {request(ServerUnhideRequest{}), {"request", "auctionContract"}},
       {request(ServerUnhideRequest{}), {"request", "runningScores"}, true},
       {request(ServerDistributeRequest{}), {"request", "contract"}},
-      {request(ServerDistributeRequest{}), {"request", "distributionCounts"}, true},
+      {request(ServerDistributeRequest{}), {"request", "distributionCounts"}, true, true},
       {request(ServerDistributeRequest{}), {"request", "runningScores"}, true},
       {request(ServerDiscardRequest{}), {"request", "contract"}},
-      {request(ServerDiscardRequest{}), {"request", "distributionCounts"}, true},
+      {request(ServerDiscardRequest{}), {"request", "distributionCounts"}, true, true},
       {request(ServerDiscardRequest{}), {"request", "runningScores"}, true},
       {request(ServerRaiseRequest{}), {"request", "contract"}},
       {request(ServerRaiseRequest{}), {"request", "minimum"}},
@@ -184,7 +186,7 @@ TEST_F(GameClientTest, HostileNumbersAreBadFramesAndTheConnectionStays) {
       {request(ServerPlayRequest{}), {"request", "bids"}, true},
       {request(ServerPlayRequest{}), {"request", "declaredMarriages"}, true},
       {request(ServerPlayRequest{}), {"request", "runningScores"}, true},
-      {request(ServerClaimRequest{}), {"request", "tricksLeft"}},
+      {request(ServerClaimRequest{}), {"request", "tricksLeft"}, false, true},
       {event(BidEvent{}), {"event", "value"}},
       {event(AuctionWonEvent{}), {"event", "contract"}},
       {event(HiddenGameEvent{}), {"event", "contract"}},
@@ -192,18 +194,22 @@ TEST_F(GameClientTest, HostileNumbersAreBadFramesAndTheConnectionStays) {
       {event(UnhideEvent{}), {"event", "contract"}},
       {event(ContractRaisedEvent{}), {"event", "to"}},
       {event(ContractRaisedEvent{}), {"event", "from"}},
-      {event(TrickStartEvent{}), {"event", "trickIndex"}},
+      {event(TrickStartEvent{}), {"event", "trickIndex"}, false, true},
       {event(MarriageEvent{}), {"event", "value"}},
       {event(TrickWonEvent{}), {"event", "points"}},
       {event(HandFinishedEvent{}), {"event", "trickPoints"}, true},
       {event(HandFinishedEvent{}), {"event", "contract"}},
       {event(HandFinishedEvent{}), {"event", "marriagePoints"}, true},
-      {event(HandScoredEvent{.record = record}), {"event", "record", "barrelAttemptsAfter"}, true},
+      {event(HandScoredEvent{.record = record}),
+       {"event", "record", "barrelAttemptsAfter"},
+       true,
+       true},
       {event(HandScoredEvent{.record = record}), {"event", "record", "contract"}},
       {event(HandScoredEvent{.record = record}), {"event", "record", "scoresAfter"}, true},
       {event(MatchFinishedEvent{}), {"event", "scores"}, true},
       {{{"v", 1}, {"type", "resyncStart"}, {"scores", {0, 0, 0}}, {"history", {toJson(record)}}},
        {"history", "0", "barrelAttemptsAfter"},
+       true,
        true},
       {{{"v", 1}, {"type", "resyncStart"}, {"scores", {0, 0, 0}}, {"history", {toJson(record)}}},
        {"scores"},
@@ -215,9 +221,17 @@ TEST_F(GameClientTest, HostileNumbersAreBadFramesAndTheConnectionStays) {
     std::string frame;
     std::string dropped;
   };
+  // Nested under a key the reader ignores; the keys after it make the parser copy it.
+  const auto nested = [](int levels) {
+    return R"({"v":1,"x":)" + std::string(levels, '[') + std::string(levels, ']') +
+           R"(,"type":"pong","y":1,"z":1})";
+  };
   std::vector<Case> cases = {
       {R"({"v":1,"type":"pong","x":1e400})", "invalid JSON: number out of range"},
       {"9e888" + std::string(4000, '8'), "invalid JSON: number out of range"},
+      {nested(kMaxStoredJsonDepth), "invalid JSON: nested deeper than 32 levels"},
+      // Past the frame limit it is parsed only to learn whether it is a resync.
+      {nested(100000), "frame too large"},
   };
   for (const char* key : {"hostSeat", "yourSeat"}) {
     Json room = roomStateFrame("AB12", 0);
@@ -230,29 +244,29 @@ TEST_F(GameClientTest, HostileNumbersAreBadFramesAndTheConnectionStays) {
   Json tokenSeat = sessionTokenFrame("t", 0);
   tokenSeat["seat"] = kSmallest;
   cases.push_back({tokenSeat.dump(), R"(value out of range at "seat")"});
-  Json negativeCount = request(ServerClaimRequest{});
-  negativeCount["request"]["tricksLeft"] = -1;
-  cases.push_back({negativeCount.dump(), R"(value out of range at "tricksLeft")"});
   Json negativeCard = request(ServerBidRequest{});
   negativeCard["request"]["hand"] = {-1};
   cases.push_back({negativeCard.dump(), "card index out of range: -1"});
-  for (const int64_t extreme : {kLargest, kSmallest, kMaxStoredMagnitude + 1}) {
-    for (Field field : fields) {
-      Json* target = &field.frame;
+  for (const Field& field : fields) {
+    std::vector<int64_t> refused = {kLargest, kSmallest, kMaxStoredMagnitude + 1};
+    if (field.count) refused.push_back(-1);
+    for (const int64_t value : refused) {
+      Json frame = field.frame;
+      Json* target = &frame;
       for (const std::string& step : field.path)
         target = target->is_array() ? &(*target)[std::stoul(step)] : &(*target)[step];
-      *target = field.perSeat ? Json{0, 0, extreme} : Json(extreme);
-      cases.push_back({field.frame.dump(), "value out of range at \"" + field.path.back() + "\""});
+      *target = field.perSeat ? Json{0, 0, value} : Json(value);
+      cases.push_back({frame.dump(), "value out of range at \"" + field.path.back() + "\""});
     }
   }
 
   connect(server_.url());
   for (const Case& c : cases) server_.sendText(c.frame);
-  // At the bound a bid still arrives.
+  // At the bounds a bid and a nested pong still arrive.
   Json atBound = request(ServerBidRequest{});
   atBound["request"]["currentHigh"] = kMaxStoredMagnitude;
   server_.sendJson(atBound);
-  server_.sendText(R"({"v":1,"type":"pong"})");
+  server_.sendText(nested(kMaxStoredJsonDepth - 1));
   ASSERT_TRUE(pumpLoopUntil([&] { return messages_.size() == 2; }));
   pumpLoopPending();
 

@@ -4,6 +4,7 @@
 #include <cstring>
 #include <limits>
 
+#include "base/json_depth.h"
 #include "game/hand_record_json.h"
 #include "game/json_fields.h"
 
@@ -33,6 +34,11 @@ std::string parserMessage(const std::string& what) {
 }
 
 Json parseObject(std::string_view frame) {
+  // The parser copies values as an object grows, and a copy recurses once per level: a deep
+  // enough frame, even one well inside the resync limit, would overflow the stack.
+  if (jsonNestingDepth(frame) > kMaxStoredJsonDepth)
+    throw ProtocolException("invalid JSON: nested deeper than " +
+                            std::to_string(kMaxStoredJsonDepth) + " levels");
   Json json;
   try {
     json = Json::parse(frame);
@@ -113,6 +119,11 @@ int64_t checkedAmount(int64_t value, std::string_view key) {
   return value;
 }
 
+int64_t checkedCount(int64_t value, std::string_view key) {
+  if (value < 0) fail("value out of range at ", key);
+  return checkedAmount(value, key);
+}
+
 }  // namespace
 
 int64_t readAmountField(const Json& object, std::string_view key) {
@@ -128,6 +139,16 @@ std::optional<int64_t> readOptionalAmountField(const Json& object, std::string_v
 std::vector<int64_t> readAmountListField(const Json& object, std::string_view key) {
   std::vector<int64_t> values = readIntListField(object, key);
   for (const int64_t value : values) checkedAmount(value, key);
+  return values;
+}
+
+int64_t readCountField(const Json& object, std::string_view key) {
+  return checkedCount(readIntField(object, key), key);
+}
+
+std::vector<int64_t> readCountListField(const Json& object, std::string_view key) {
+  std::vector<int64_t> values = readIntListField(object, key);
+  for (const int64_t value : values) checkedCount(value, key);
   return values;
 }
 
@@ -230,7 +251,7 @@ HandRecord decodeHandRecord(const Json& object) {
   record.tookBolt = readBoolListField(object, "tookBolt");
   record.scoreEvents = decodeScoreEvents(valueAt(object, "scoreEvents"));
   if (valueAt(object, "barrelAttemptsAfter").is_array())
-    record.barrelAttemptsAfter = readAmountListField(object, "barrelAttemptsAfter");
+    record.barrelAttemptsAfter = readCountListField(object, "barrelAttemptsAfter");
   return record;
 }
 

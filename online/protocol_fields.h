@@ -21,7 +21,8 @@ inline constexpr size_t kMaxResyncFrameBytes = 1024 * 1024;
 // The length of UTF-8 text in UTF-16 code units: a character outside the basic plane counts twice.
 size_t utf16Length(std::string_view utf8);
 
-// The checked JSON object of one frame: its size, its syntax, an object, protocol version 1.
+// The checked JSON object of one frame: its size, its nesting, its syntax, an object, protocol
+// version 1.
 // Every failure raises ProtocolException.
 nlohmann::ordered_json decodeFrame(std::string_view frame);
 
@@ -38,6 +39,10 @@ std::optional<int64_t> readOptionalAmountField(const nlohmann::ordered_json& obj
                                                std::string_view key);
 std::vector<int64_t> readAmountListField(const nlohmann::ordered_json& object,
                                          std::string_view key);
+// Counts (tricks, attempts, distributions) are amounts that are never negative; a negative one
+// raises "value out of range at " and the key too.
+int64_t readCountField(const nlohmann::ordered_json& object, std::string_view key);
+std::vector<int64_t> readCountListField(const nlohmann::ordered_json& object, std::string_view key);
 bool readBoolField(const nlohmann::ordered_json& object, std::string_view key);
 std::string readStringField(const nlohmann::ordered_json& object, std::string_view key);
 const nlohmann::ordered_json& readListField(const nlohmann::ordered_json& object,
@@ -55,7 +60,8 @@ const nlohmann::ordered_json& readObjectField(const nlohmann::ordered_json& obje
 // A suit index 0 to 3; anything else raises "suit index out of range: " and the index.
 Suit suitFromIndex(int64_t index);
 
-// A HandRecord as the server sends it; the seat must fit an int, its numbers are amounts.
+// A HandRecord as the server sends it; the seat must fit an int, its numbers are amounts and
+// its barrel attempts counts.
 HandRecord decodeHandRecord(const nlohmann::ordered_json& object);
 
 }  // namespace vellisar

@@ -18,10 +18,7 @@ struct FieldReader {
   void requestId(std::string_view key, int64_t& out) { out = readIntField(o, key); }
   void seat(std::string_view key, int64_t& out) { out = readIntField(o, key); }
   void integer(std::string_view key, int64_t& out) { out = readAmountField(o, key); }
-  void count(std::string_view key, int64_t& out) {
-    out = readAmountField(o, key);
-    if (out < 0) throw ProtocolException("value out of range at \"" + std::string(key) + "\"");
-  }
+  void count(std::string_view key, int64_t& out) { out = readCountField(o, key); }
   void optionalSeat(std::string_view key, std::optional<int64_t>& out) {
     out = readOptionalIntField(o, key);
   }
@@ -50,6 +47,9 @@ struct FieldReader {
     out = readAmountListField(o, key);
   }
   void perSeat(std::string_view key, std::vector<bool>& out) { out = readBoolListField(o, key); }
+  void perSeatCounts(std::string_view key, std::vector<int64_t>& out) {
+    out = readCountListField(o, key);
+  }
   void optionalPerSeat(std::string_view key, std::optional<std::vector<int64_t>>& out) {
     const auto it = o.find(key);
     if (it == o.end() || it->is_null())
@@ -118,6 +118,7 @@ struct FieldWriter {
     for (const bool b : value) list.push_back(b);
     o[key] = std::move(list);
   }
+  void perSeatCounts(std::string_view key, const std::vector<int64_t>& value) { o[key] = value; }
   void optionalPerSeat(std::string_view key, const std::optional<std::vector<int64_t>>& value) {
     o[key] = orNull(value);
   }
@@ -145,6 +146,9 @@ struct FieldRotator {
   }
   template <typename T>
   void perSeat(std::string_view, std::vector<T>& value) {
+    value = r.rotateSeatList(value);
+  }
+  void perSeatCounts(std::string_view, std::vector<int64_t>& value) {
     value = r.rotateSeatList(value);
   }
   void optionalPerSeat(std::string_view, std::optional<std::vector<int64_t>>& value) {

@@ -370,7 +370,7 @@ struct ServerDistributionRequest : ServerRequestCommon {
     v.seats("opponents", s.opponents);
     v.integer("contract", s.contract);
     v.perSeat("runningScores", s.runningScores);
-    v.perSeat("distributionCounts", s.distributionCounts);
+    v.perSeatCounts("distributionCounts", s.distributionCounts);
     v.perSeat("onBarrel", s.onBarrel);
     v.boolean("goldenDeal", s.goldenDeal);
   }

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "app/settings_store.h"
+#include "base/json_depth.h"
 #include "engine2d/game_view.h"
 #include "game/format_exception.h"
 #include "l10n/language_choice.h"
@@ -46,6 +47,10 @@ constexpr uint64_t kMaxAtlasCoordinate = 1 << 16;
 std::map<std::string, Picture> loadAtlas(AssetCache& assets) {
   const std::string& text = assets.text("deck.json");
   const Picture& image = assets.image("deck.png");
+  if (jsonNestingDepth(text) > kMaxStoredJsonDepth) {
+    throw FormatException("deck.json nests deeper than " + std::to_string(kMaxStoredJsonDepth) +
+                          " levels");
+  }
   nlohmann::json json;
   try {
     json = nlohmann::json::parse(text);

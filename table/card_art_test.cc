@@ -221,8 +221,11 @@ TEST_F(BrokenAssetsTest, ABadAtlasOrFaceFailsTheLoadCleanly) {
     const char* text;
     const char* error;
   };
+  const std::string deepAtlas =
+      R"({"frames": [], "x": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
   const Case cases[] = {
       {"atlas text", "deck.json", "{\"frames\": [", "deck.json does not parse"},
+      {"atlas nested", "deck.json", deepAtlas.c_str(), "deck.json nests deeper than 32 levels"},
       {"atlas frame", "deck.json", R"({"frames": [{"filename": "shadow", "frame": {"x": "1"}}]})",
        "lacks the number x"},
       {"atlas x beyond int", "deck.json",

@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 #include <vector>
 
+#include "base/json_depth.h"
 #include "game/agreement_groups.h"
 #include "game/agreement_presets.h"
 
@@ -48,6 +49,7 @@ std::optional<Agreements> rulesFromArgument(std::string_view text) {
     const int rows = std::uniform_int_distribution<int>(1, 3)(random);
     return randomRuleEdit(kClassicAgreements, rows, random);
   }
+  if (jsonNestingDepth(text) > kMaxStoredJsonDepth) return std::nullopt;
   const nlohmann::json json = nlohmann::json::parse(text, nullptr, false);
   if (json.is_discarded() || !json.is_object()) return std::nullopt;
   // The reader takes a default for anything it cannot use; a typo would silently play classic.
