@@ -16,6 +16,7 @@
 #include "testing/app_root_fixture.h"
 #include "testing/gui_harness.h"
 #include "testing/memory_key_value_store.h"
+#include "toolkit/keyboard_focus.h"
 
 namespace vellisar {
 namespace {
@@ -150,6 +151,44 @@ TEST_F(LobbyInTheRootTest, PlayOnlineThenCreateOrQuickMatchFindNoServer) {
   // Outside a room the desktop's back (Escape) closes the lobby.
   pressKey(*lobby, GDK_KEY_Escape);
   ASSERT_TRUE(until([&] { return root_->navigator().depth() == 1; }));
+}
+
+// Keys typed as the lobby opens go into the name field, replacing the default (a space does not
+// press the back arrow), and Return there creates the room under the typed name.
+TEST_F(LobbyInTheRootTest, TheNameFieldTakesTheFirstKeysAndReturnCreatesTheRoom) {
+  testing::ScriptedGameServer& server = server_;
+  openRoot(onlineRoutes(server.url()), 1280, 720);
+  MenuScreen* menu = nullptr;
+  ASSERT_TRUE(until([&] {
+    menu = dynamic_cast<MenuScreen*>(findByName(window(), "page/"));
+    return menu != nullptr;
+  }));
+  press(menu->entryButton(MenuEntryKind::playOnline));
+  MultiplayerScreen* lobby = nullptr;
+  ASSERT_TRUE(until([&] {
+    lobby = dynamic_cast<MultiplayerScreen*>(findByName(window(), "page/multiplayer"));
+    return lobby && lobby->get_mapped() && windowFocus(*lobby) != nullptr;
+  }));
+  Gtk::Entry& name = lobby->nameField();
+  ASSERT_EQ(windowFocus(*lobby), &name);
+  // Through the X server when it can fake keys, as a player's keyboard would.
+  const auto key = [&](guint keyval) {
+    if (hasXTest()) {
+      realKey(name, keyval);
+    } else {
+      pressKey(name, keyval);
+    }
+    turn(2);
+  };
+  for (char c : std::string("ana lu")) key(gdk_unicode_to_keyval(static_cast<guint32>(c)));
+  ASSERT_TRUE(until([&] { return name.get_text() == "ana lu"; })) << name.get_text();
+  settle(window());
+  testing::Snapshot::ofScreen(window()).writePngIfAsked("lobby-name-typed");
+  key(GDK_KEY_Return);
+  ASSERT_TRUE(until([&] { return server.received().size() == 1; }));
+  EXPECT_EQ(server.received()[0].value("type", ""), "createRoom");
+  EXPECT_EQ(server.received()[0].value("name", ""), "ana lu");
+  EXPECT_TRUE(topIs("/multiplayer"));
 }
 
 // The menu over an online table closes with its outcome like the single-player one; Continue

@@ -24,6 +24,7 @@
 #include "l10n/language_choice.h"
 #include "l10n/ui_text_table.h"
 #include "table/table_side_buttons.h"
+#include "toolkit/keyboard_focus.h"
 
 namespace vellisar {
 namespace {
@@ -231,6 +232,8 @@ Task<void> MultiplayerScreen::loadDisplayName() {
   settingText_ = true;
   nameField_.set_text(name);
   settingText_ = false;
+  // Still untouched: typing replaces the stored name as it would have the default.
+  if (nameField_.is_focus()) nameField_.select_region(0, -1);
 }
 
 Task<void> MultiplayerScreen::loadAiSkill() {
@@ -273,6 +276,12 @@ void MultiplayerScreen::buildForm() {
   nameField_.set_max_length(40);
   nameField_.signal_changed().connect([this] {
     if (!settingText_) nameEdited_ = true;
+  });
+  // The lobby opens ready for typing a name (the field selects its text as it takes the focus),
+  // and Return sends it off as a new room.
+  startWithFocus(nameField_);
+  nameField_.signal_activate().connect([this] {
+    if (!busy_ && !inRoom_) guardCallback("name field", [this] { createRoom(); });
   });
   nameColumn->pack_start(nameField_, Gtk::PACK_SHRINK);
   nameRow->pack_start(*nameColumn);

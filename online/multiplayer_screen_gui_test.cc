@@ -539,14 +539,17 @@ TEST_F(LobbyGuiTest, ATypedNameOutlivesTheStoredOneLoadingLate) {
   testing::pumpLoopPending(100ms);
   EXPECT_EQ(screen.nameField().get_text(), "Me");
 
-  // Untouched, the stored name replaces the default.
+  // Untouched, the stored name replaces the default, and the first key typed replaces it in turn.
   testing::MemoryKeyValueStore slow2{testing::MemoryKeyValueStore::NotReady{}};
   slow2.values()["mp_display_name"] = std::string("  Stored  ");
   SettingsStore settings2(slow2);
   closeScreen();
   MultiplayerScreen& second = open("ws://127.0.0.1:9", &settings2);
+  ASSERT_TRUE(waitFor([&] { return second.nameField().is_focus(); }));
   slow2.makeReady();
   ASSERT_TRUE(waitFor([&] { return second.nameField().get_text() == "Stored"; }));
+  testing::pressKey(second.nameField(), GDK_KEY_Z);
+  EXPECT_EQ(second.nameField().get_text(), "Z");
   closeScreen();
 }
 
