@@ -1,5 +1,7 @@
 // The main menu and the settings screen in the real root under Xvfb.
 #include <gtest/gtest.h>
+#include <gtkmm/menu.h>
+#include <gtkmm/window.h>
 
 #include "app/app_exit.h"
 #include "app/app_root.h"
@@ -254,13 +256,24 @@ TEST_F(MenuSettingsTest, TheLinksStripShowsOnlyWhenTheBuildNamesASite) {
 
 // The keyboard as on a desktop: each page starts at its first control, however the focus was left
 // on the page before (a clicked footer link keeps it, and GTK would give it back); Tab walks
-// the settings, whose list follows the focus below the fold, and the page keys scroll it.
+// the settings, whose list brings the focused row wholly into view below the fold, and the page
+// keys scroll it. With the window's foot on the screen's edge a drop-down still opens whole, and
+// a language chosen there keeps the focus on its row.
 TEST_F(MenuSettingsTest, TheKeyboardStartsAtTheFirstControlOfEachPage) {
   setProductSite("https://vellisar.example");
   struct Restore {
     ~Restore() { setProductSite(kBuiltInProductSite); }
   } restore;
+  // "System", the first language: a list laid over the drop-down would hang the others below it.
+  settings_.setLanguage(AppLanguage::system);
   open(1280, 720);
+  const int screenHeight = window().get_screen()->get_height();
+  window().move(0, screenHeight - 720);
+  ASSERT_TRUE(pumpUntil([&] {
+    int x = 0, y = 0;
+    window().get_window()->get_origin(x, y);
+    return y == screenHeight - 720;
+  }));
   MenuListButton& newGame = menu().entryButton(MenuEntryKind::newGame);
   ASSERT_TRUE(pumpUntil([&] { return window().get_focus() == &newGame; }));
   // A click on "Impressum" takes the focus there, as GTK's buttons do.
@@ -289,10 +302,12 @@ TEST_F(MenuSettingsTest, TheKeyboardStartsAtTheFirstControlOfEachPage) {
                                            return dynamic_cast<Gtk::ScrolledWindow*>(&w) != nullptr;
                                          }).front());
   ASSERT_NE(scroller, nullptr);
-  auto inView = [&](Gtk::Widget& row) {
+  // Wholly inside the viewport, `margin` away from its edges.
+  auto inView = [&](Gtk::Widget& row, int margin = 0) {
     int x = 0, y = 0;
     row.translate_coordinates(*scroller, 0, 0, x, y);
-    return y >= 0 && y + row.get_allocated_height() <= scroller->get_allocated_height();
+    return y >= margin &&
+           y + row.get_allocated_height() + margin <= scroller->get_allocated_height();
   };
   ASSERT_FALSE(inView(*language)) << "below the fold at 720 high";
   for (int i = 0; i < 40 && !holdsFocus(*language); ++i) {
@@ -301,7 +316,7 @@ TEST_F(MenuSettingsTest, TheKeyboardStartsAtTheFirstControlOfEachPage) {
   }
   ASSERT_TRUE(holdsFocus(*language));
   settle(window());
-  EXPECT_TRUE(inView(*window().get_focus()));
+  EXPECT_TRUE(inView(*language, 20)) << "the row, not only its drop-down";
   const double shown = scroller->get_vadjustment()->get_value();
   EXPECT_GT(shown, 0);
 
@@ -313,7 +328,56 @@ TEST_F(MenuSettingsTest, TheKeyboardStartsAtTheFirstControlOfEachPage) {
   pressKey(window(), GDK_KEY_End);
   auto adjustment = scroller->get_vadjustment();
   EXPECT_EQ(adjustment->get_value(), adjustment->get_upper() - adjustment->get_page_size());
-  EXPECT_EQ(settings_.language(), AppLanguage::english);
+  EXPECT_EQ(settings_.language(), AppLanguage::system);
+
+  // Once round the page, down to the row again: it comes to the foot of the window, where its
+  // list still opens with every language in it.
+  pressKey(window(), GDK_KEY_Home);
+  pressKey(window(), GDK_KEY_Tab);
+  for (int i = 0; i < 40 && !holdsFocus(*language); ++i) {
+    pressKey(window(), GDK_KEY_Tab);
+    settle(window());
+  }
+  ASSERT_TRUE(holdsFocus(*language));
+  settle(window());
+  int rowX = 0, rowY = 0;
+  language->translate_coordinates(*scroller, 0, 0, rowX, rowY);
+  EXPECT_GT(rowY, scroller->get_allocated_height() / 2);
+  EXPECT_TRUE(inView(*language, 20));
+  pressKey(window(), GDK_KEY_space);
+  Gtk::Window* popup = nullptr;
+  Gtk::Menu* list = nullptr;
+  ASSERT_TRUE(pumpUntil([&] {
+    for (Gtk::Window* w : Gtk::Window::list_toplevels()) {
+      if (auto* menu = dynamic_cast<Gtk::Menu*>(w->get_child()); menu && w->get_mapped()) {
+        popup = w;
+        list = menu;
+      }
+    }
+    return popup != nullptr;
+  }));
+  settle(*popup);
+  EXPECT_EQ(list->get_children().size(), 3u);
+  // A list cut at the edge scrolls its items behind arrows.
+  for (Gtk::Widget* item : list->get_children()) {
+    int x = 0, y = 0;
+    item->translate_coordinates(*popup, 0, 0, x, y);
+    EXPECT_GE(y, 0);
+    EXPECT_LE(y + item->get_allocated_height(), popup->get_allocated_height());
+  }
+  int px = 0, py = 0;
+  popup->get_window()->get_origin(px, py);
+  EXPECT_LE(py + popup->get_allocated_height(), screenHeight);
+  // Russian, as the keys choose it in the list.
+  pressKey(window(), GDK_KEY_End);
+  pressKey(window(), GDK_KEY_Return);
+  ASSERT_TRUE(pumpUntil([&] { return settings_.language() == AppLanguage::russian; }));
+  ASSERT_TRUE(pumpUntil([&] { return findByText(window(), "Язык") != nullptr; }));
+  settle(window());
+  Gtk::Widget* again = findByName(window(), "settings-language");
+  ASSERT_NE(again, nullptr);
+  EXPECT_TRUE(holdsFocus(*again));
+  EXPECT_TRUE(inView(*again, 20));
 
   // Back on the menu: its first control, not the link it was left on.
   pressKey(window(), GDK_KEY_Escape);

@@ -121,6 +121,17 @@ SettingsSection::SettingsSection(const std::vector<Gtk::Widget*>& rows, const st
   show_all();
 }
 
+Gtk::Widget* SettingsSection::rowOf(Gtk::Widget& widget) {
+  SettingsSection* section = nullptr;
+  for (Gtk::Widget* up = &widget; up != nullptr && section == nullptr; up = up->get_parent())
+    section = dynamic_cast<SettingsSection*>(up);
+  if (section == nullptr) return nullptr;
+  for (Gtk::Widget* w = &widget; w != section; w = w->get_parent()) {
+    if (w->get_parent() == &section->rows_) return w;
+  }
+  return nullptr;
+}
+
 SettingsSection::SettingsSection(Gtk::Widget& child, const std::string& title,
                                  Gtk::Widget* trailing)
     : SettingsSection(std::vector<Gtk::Widget*>{}, title, trailing) {

@@ -60,6 +60,8 @@ class SettingsSection : public Gtk::Box {
   SettingsSection(Gtk::Widget& child, const std::string& title, Gtk::Widget* trailing = nullptr);
 
   SectionHeader& header() { return header_; }
+  // The row of a section that is or holds `widget`; null when `widget` is in none.
+  static Gtk::Widget* rowOf(Gtk::Widget& widget);
 
  private:
   SectionHeader header_;

@@ -121,6 +121,9 @@ ChoiceRowBase::ChoiceRowBase(const std::string& title, const std::optional<std::
   get_style_context()->add_class("choice-row");
   setUpTexts(text_, title_, subtitle_);
   combo_.set_valign(Gtk::ALIGN_CENTER);
+  // The list opens whole below the control, or above it where there is no room: as a menu over
+  // the control it keeps the current item there and is cut at the screen's edge.
+  combo_.set_wrap_width(1);
   row_ = Gtk::make_managed<RenderLabeledRow>(text_, combo_, LabeledRowAlignment::center,
                                              LabeledRowOverflowAlignment::end);
   pack_start(*row_, Gtk::PACK_SHRINK);

@@ -17,7 +17,9 @@ namespace vellisar {
 // The page frame of the settings-like screens: the screen background, an app bar with a back
 // arrow (which pops the page) and the title, and a scrolling list of the builder's sections
 // with `bottomInset` of space below the last. The list is built again whenever `listenable`
-// notifies (once per loop turn); `listenable` must outlive the scaffold.
+// notifies (once per loop turn), and a focus in it goes to its namesake in the new list (the
+// nearest row or control the builder named); `listenable` must outlive the scaffold. A row that
+// takes the focus is scrolled wholly into view, with room above and below it.
 class SettingsScaffold : public Gtk::Box {
  public:
   using Builder = std::function<std::vector<Gtk::Widget*>()>;
@@ -38,6 +40,7 @@ class SettingsScaffold : public Gtk::Box {
 
  private:
   void rebuild();
+  void scrollToFocus();
 
   Notifier& listenable_;
   Builder builder_;
@@ -50,6 +53,8 @@ class SettingsScaffold : public Gtk::Box {
   Gtk::Box list_{Gtk::ORIENTATION_VERTICAL, 20};
   std::unique_ptr<RefreshBinding> binding_;
   int builds_ = 0;
+  // A rebuild gave the focus back: the row is scrolled to once the new list is laid out.
+  bool scrollPending_ = false;
 };
 
 }  // namespace vellisar

@@ -292,7 +292,10 @@ class PromptOverlayTableGuiTest : public testing::GuiTest {
     auto* stack = Gtk::make_managed<Gtk::Overlay>();
     view_ = std::make_unique<GameView>(game_, scheduler_);
     stack->add(*view_);
-    overlay_ = Gtk::manage(makeTablePromptOverlay(*game_, scheduler_, [] {}, {}).release());
+    // A single-player table: the game-over panel offers to play again.
+    overlay_ = Gtk::manage(makeTablePromptOverlay(
+                               *game_, scheduler_, [] {}, [] {})
+                               .release());
     stack->add_overlay(*overlay_);
     scope->pack_start(*stack, Gtk::PACK_EXPAND_WIDGET);
     mount(*scope, width, height);
@@ -368,7 +371,8 @@ void PromptOverlayTableGuiTest::answerOverTheTable(int width, int height,
 
 // A panel takes the keyboard from the table beneath and keeps it: Return and Space press its
 // focused answer, Tab goes round its answers only, and a button it covers (which held the focus
-// when the panel came, as the menu button may after the in-game menu) gets no key.
+// when the panel came, as the menu button may after the in-game menu) gets no key. The focus
+// starts on "Play", so one Return does not give the hand up.
 TEST_F(PromptOverlayTableGuiTest, TheKeyboardAnswersThePanelNotWhatItCovers) {
   show(1280, 720);
   auto* stack = dynamic_cast<Gtk::Overlay*>(overlay_->get_parent());
@@ -385,11 +389,11 @@ TEST_F(PromptOverlayTableGuiTest, TheKeyboardAnswersThePanelNotWhatItCovers) {
 
   struct Case {
     guint key;
-    int tabs;  // before the key, from the first answer
+    int tabs;  // before the key, from the first focus
     bool givesUp;
   };
-  for (const Case c : {Case{GDK_KEY_Return, 0, true}, Case{GDK_KEY_space, 1, false},
-                       Case{GDK_KEY_KP_Enter, 2, true}}) {
+  for (const Case c : {Case{GDK_KEY_Return, 0, false}, Case{GDK_KEY_space, 1, true},
+                       Case{GDK_KEY_KP_Enter, 2, false}}) {
     SCOPED_TRACE(c.key);
     auto prompt = std::make_shared<PlayOrGiveUpPrompt>(120, 60, 120);
     std::optional<bool> answer;
@@ -402,17 +406,81 @@ TEST_F(PromptOverlayTableGuiTest, TheKeyboardAnswersThePanelNotWhatItCovers) {
       return dynamic_cast<PromptAction*>(&w) != nullptr;
     });
     ASSERT_EQ(actions.size(), 2u);
-    ASSERT_TRUE(testing::pumpUntil([&] { return window().get_focus() == actions[0]; }));
+    ASSERT_EQ(actions[1]->get_name(), "prompt-action/play");
+    ASSERT_TRUE(testing::pumpUntil([&] { return window().get_focus() == actions[1]; }));
     // The answers' guards.
     testing::pumpFor(milliseconds(600));
     for (int i = 0; i < c.tabs; ++i) testing::pressKey(window(), GDK_KEY_Tab);
-    EXPECT_EQ(window().get_focus(), actions[c.tabs % 2]);
+    EXPECT_EQ(window().get_focus(), actions[(1 + c.tabs) % 2]);
     testing::pressKey(window(), c.key);
     ASSERT_TRUE(testing::pumpUntil([&] { return answer.has_value(); }));
     EXPECT_EQ(*answer, c.givesUp);
     ASSERT_TRUE(testing::pumpUntil([&] { return !overlay_->get_visible(); }));
   }
   EXPECT_EQ(coveredPresses, 0);
+}
+
+// Each panel starts at what loses nothing by itself: a step of the value, else the answer that
+// keeps the deal going; where neither answer is free (the bid), the first one.
+TEST_F(PromptOverlayTableGuiTest, EachPanelStartsWhereOneReturnLosesNothing) {
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<Prompt>()> prompt;
+    const char* firstFocus;
+  };
+  // Each asks its prompt of the table game and gives it back.
+  auto ask = [this](auto prompt) -> std::shared_ptr<Prompt> {
+    showPrompt(prompt);
+    return prompt;
+  };
+  const RoundSummary round{.declarerSeat = 1, .contract = 120, .deltas = {0, -120, 0}};
+  const Case cases[] = {
+      {"bid", [&] { return ask(std::make_shared<BidPrompt>(false, false, 105, 140, 100)); },
+       "stepper/+"},
+      {"bid at its only value",
+       [&] { return ask(std::make_shared<BidPrompt>(false, false, 120, 120, 115)); },
+       "prompt-action/pass"},
+      {"final contract", [&] { return ask(std::make_shared<ContractPrompt>(120, 140, 120, true)); },
+       "stepper/+"},
+      {"final contract at the hand's limit",
+       [&] { return ask(std::make_shared<ContractPrompt>(140, 140, 140, true)); },
+       "prompt-action/ok"},
+      {"hidden game", [&] { return ask(std::make_shared<HiddenGamePrompt>(120)); },
+       "prompt-action/decline"},
+      {"unhide", [&] { return ask(std::make_shared<UnhidePrompt>(120, 105, true)); },
+       "prompt-action/stay-dark"},
+      {"claim", [&] { return ask(std::make_shared<ClaimPrompt>()); }, "prompt-action/play-on"},
+      {"play or give up", [&] { return ask(std::make_shared<PlayOrGiveUpPrompt>(120, 60, 120)); },
+       "prompt-action/play"},
+      {"undo", [&] { return ask(std::make_shared<UndoPrompt>()); }, "prompt-action/undo"},
+      {"round over", [&] { return ask(std::make_shared<RoundOverPrompt>(round)); },
+       "prompt-action/ok"},
+      {"game over",
+       [&] {
+         return ask(std::make_shared<GameOverPrompt>(
+             MatchSummary{.winner = 1, .finalScores = {0, 1000, 0}, .history = {}}));
+       },
+       "gameover/play-again"},
+  };
+  show(1280, 720);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::shared_ptr<Prompt> prompt = c.prompt();
+    ASSERT_TRUE(testing::pumpUntil([&] { return overlay_->shownPrompt() == prompt; }));
+    EXPECT_TRUE(testing::pumpUntil([&] {
+      Gtk::Widget* focus = window().get_focus();
+      return focus != nullptr && focus->get_name() == c.firstFocus;
+    })) << (window().get_focus() ? window().get_focus()->get_name().raw() : "no focus");
+    if (std::string(c.name) == "play or give up") {
+      // The ring as after a key press.
+      window().set_focus_visible(true);
+      testing::pumpFor(milliseconds(300));
+      testing::settle(*overlay_);
+      testing::Snapshot::ofScreen(window()).writePngIfAsked("prompt-overlay-play-or-give-up-focus");
+    }
+    game_->overlays().remove(TablePrompts::kOverlay);
+    ASSERT_TRUE(testing::pumpUntil([&] { return !overlay_->get_visible(); }));
+  }
 }
 
 TEST_F(PromptOverlayTableGuiTest, BidPanel) {

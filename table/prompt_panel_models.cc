@@ -108,6 +108,7 @@ std::optional<DecisionPanelModel> contractPanel(const std::shared_ptr<ContractPr
   m.value = &p->value();
   if (p->canGiveUp)
     m.answers.push_back(answer("give-up", s.bidPass(), p, [](ContractPrompt& c) { c.giveUp(); }));
+  m.safeAnswer = "ok";
   m.answers.push_back(answer("ok", s.bidFinal(), p, [](ContractPrompt& c) {
     const Points chosen = c.value().value();
     if (chosen > c.contract) {
@@ -131,6 +132,7 @@ std::optional<DecisionPanelModel> decisionPanelModel(const std::shared_ptr<Promp
     m.id = "hidden-game";
     m.title = s.hiddenTitle();
     m.lines.push_back(s.hiddenExplain(static_cast<int>(p->contract)));
+    m.safeAnswer = "decline";
     m.answers.push_back(
         answer("decline", s.hiddenNo(), p, [](HiddenGamePrompt& h) { h.decline(); }));
     m.answers.push_back(
@@ -140,6 +142,7 @@ std::optional<DecisionPanelModel> decisionPanelModel(const std::shared_ptr<Promp
     m.framed = false;
     const int after = static_cast<int>(p->contractAfter);
     m.warning = p->auctionReopens ? s.unhideWarnsReopen(after) : s.unhideWarns(after);
+    m.safeAnswer = "stay-dark";
     m.answers.push_back(
         answer("back-out", s.unhideBackOut(), p, [](UnhidePrompt& u) { u.backOut(); }));
     m.answers.push_back(answer("stay-dark", s.unhideStayDark(static_cast<int>(p->darkContract)), p,
@@ -176,6 +179,7 @@ std::optional<DecisionPanelModel> decisionPanelModel(const std::shared_ptr<Promp
     m.id = "claim";
     m.title = s.claimAskTitle();
     m.lines.push_back(s.claimAskBody());
+    m.safeAnswer = "play-on";
     m.answers.push_back(answer("play-on", s.claimPlayOn(), p, [](ClaimPrompt& c) { c.playOn(); }));
     m.answers.push_back(
         answer("take-all", s.claimTakeAll(), p, [](ClaimPrompt& c) { c.takeAll(); }));
@@ -198,6 +202,7 @@ std::optional<DecisionPanelModel> decisionPanelModel(const std::shared_ptr<Promp
                                   : s.giveUpCost(static_cast<int>(p->declarerLoss), gain)});
     m.costs.push_back({s.playOnCostTitle(), s.playOnCost(static_cast<int>(p->contract))});
     m.costsSideBySide = shortScreen;
+    m.safeAnswer = "play";
     m.answers.push_back(
         answer("give-up", s.bidDistribute(), p, [](PlayOrGiveUpPrompt& g) { g.giveUp(); }));
     m.answers.push_back(

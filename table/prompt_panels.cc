@@ -12,6 +12,7 @@
 #include "base/guard.h"
 #include "base/task.h"
 #include "l10n/app_strings.h"
+#include "toolkit/keyboard_focus.h"
 
 namespace vellisar {
 
@@ -210,8 +211,7 @@ class OutlineMenuButton : public Gtk::EventBox {
       cr->set_line_width(2);
       cr->stroke();
       if (has_visible_focus()) {
-        get_style_context()->render_focus(cr, 0, 0, get_allocated_width(),
-                                          get_allocated_height());
+        get_style_context()->render_focus(cr, 0, 0, get_allocated_width(), get_allocated_height());
       }
     });
     return Gtk::EventBox::on_draw(cr);
@@ -320,6 +320,7 @@ DecisionPanel::DecisionPanel(DecisionPanelModel model, const PromptPanelContext&
   std::vector<Gtk::Widget*> actions;
   for (const PanelAnswer& answer : model_.answers) {
     PromptAction* action = makeAction(answer, context);
+    if (answer.id == model_.safeAnswer) startWithFocus(*action);
     actions_.push_back(action);
     actions.push_back(action);
   }
@@ -364,6 +365,8 @@ Gtk::Widget* DecisionPanel::body(const PromptPanelContext& context) {
   if (model_.stepper && model_.value) {
     stepper_ = Gtk::make_managed<BidStepper>(schedulerFor(context), model_.stepper->minimum,
                                              model_.stepper->maximum, *model_.value);
+    // A step decides nothing: the value row goes before any answer.
+    for (BidStepperButton* button : stepper_->buttons()) startWithFocus(*button);
     column->pack_start(*stepper_, Gtk::PACK_SHRINK);
   }
   if (!model_.costs.empty()) {
@@ -716,6 +719,8 @@ GameOverPanel::GameOverPanel(std::shared_ptr<GameOverPrompt> prompt,
     auto* button =
         Gtk::make_managed<MenuListButton>(s.gameOverRematch(), [again] { return runNow(again); });
     button->set_name("gameover/play-again");
+    // Before the way off the table, whichever layout comes first in Tab order.
+    startWithFocus(*button);
     actions_.pack_start(*Gtk::make_managed<CappedWidth>(*button, 360), Gtk::PACK_SHRINK);
   }
   auto* menu =
