@@ -505,7 +505,8 @@ Task<std::vector<CardGift>> TableGame::chooseGifts(DistributionRequest request) 
   std::vector<CardGift> gifts;
   for (;;) {
     std::vector<Card> cards = co_await requestCardsToGive(request);
-    // An automatic answer passes over the cards tapped before it: they go back to the hand.
+    // An automatic answer passes over the cards tapped before it: they go back to the hand,
+    // which takes no more taps.
     const std::vector<Card> tapped = chosenCards_;
     for (const Card& c : tapped) {
       if (std::find(cards.begin(), cards.end(), c) == cards.end()) returnToHand(c);
