@@ -69,6 +69,12 @@ TableGame::TableGame(SettingsStore& settings, Scheduler& scheduler, CardArtStore
                 .promptGone =
                     [this] {
                       if (view_) view_->liftHandForPanel(0);
+                    },
+                // The game over is the player's to read, whoever played the deal out.
+                .answersItself =
+                    [this](const Prompt& p) {
+                      return autopilotHasSeat() &&
+                             dynamic_cast<const GameOverPrompt*>(&p) == nullptr;
                     }}),
       giveAwayMoves_(readyFuture()),
       classicLandscapeSeen_(settings.classicLandscape()),
@@ -449,7 +455,10 @@ Task<bool> TableGame::askPlayOrGiveUp(DistributionRequest request) {
   clearPresetRaise();
   const bool giveUp = co_await prompts_.showPrompt(prompt);
   if (giveUp) co_return true;
+  // From here on an autopilot that took the seat makes the gifts and the final contract itself.
+  if (autopilotHasSeat()) co_return false;
   std::vector<CardGift> gifts = co_await chooseGifts(request);
+  if (autopilotHasSeat()) co_return takeBackGifts(gifts);
   const bool hidden = presenter_ && presenter_->hiddenGame();
   if (hidden || (request.goldenDeal && !request.rules.allowRaiseInGolden)) {
     storedGifts_ = std::move(gifts);
@@ -474,6 +483,7 @@ Task<bool> TableGame::askPlayOrGiveUp(DistributionRequest request) {
     }
     co_return true;
   }
+  if (autopilotHasSeat()) co_return takeBackGifts(gifts);
   storedGifts_ = std::move(gifts);
   presetRaise_ = raise;
   hasPresetRaise_ = true;
@@ -495,6 +505,13 @@ Task<std::vector<CardGift>> TableGame::chooseGifts(DistributionRequest request) 
   std::vector<CardGift> gifts;
   for (;;) {
     std::vector<Card> cards = co_await requestCardsToGive(request);
+    // An automatic answer passes over the cards tapped before it: they go back to the hand,
+    // which takes no more taps.
+    const std::vector<Card> tapped = chosenCards_;
+    for (const Card& c : tapped) {
+      if (std::find(cards.begin(), cards.end(), c) == cards.end()) returnToHand(c);
+    }
+    if (view_ && tapped != chosenCards_) view_->setSelectableCards({});
     gifts.clear();
     for (size_t j = 0; j < cards.size() && j < request.opponents.size(); ++j) {
       gifts.push_back(CardGift{cards[j], request.opponents[j]});
@@ -576,6 +593,21 @@ void TableGame::returnToHand(Card card) {
   std::erase(chosenCards_, card);
 }
 
+bool TableGame::autopilotHasSeat() {
+  const HumanSeatPlayer* human = match_.humanSeat();
+  return human != nullptr && human->fullAutopilot;
+}
+
+bool TableGame::takeBackGifts(const std::vector<CardGift>& gifts) {
+  for (const CardGift& g : gifts) returnToHand(g.card);
+  if (view_) {
+    view_->setSelectableCards({});
+    view_->setBanner(std::nullopt);
+    view_->highlightSeat(std::nullopt);
+  }
+  return false;
+}
+
 bool TableGame::answerPendingAutomatically() {
   if (pendingPlay_ && pendingPlayRequest_ && !pendingPlayRequest_->legalCards.empty()) {
     const Card card = pendingPlayRequest_->legalCards.front();
@@ -593,6 +625,10 @@ bool TableGame::answerPendingAutomatically() {
   if (pendingChoice_ && choiceCandidates_.size() >= static_cast<size_t>(cardsToChoose_)) {
     Completer<std::vector<Card>> done = std::move(*pendingChoice_);
     pendingChoice_.reset();
+    if (view_) {
+      view_->setSelectableCards({});
+      view_->setBanner(std::nullopt);
+    }
     done.complete(
         std::vector<Card>(choiceCandidates_.begin(), choiceCandidates_.begin() + cardsToChoose_));
     return true;

@@ -177,6 +177,10 @@ class TableGame : public Game,
   Task<std::vector<CardGift>> chooseGifts(DistributionRequest request);
   Task<std::vector<Card>> requestCardsToGive(const DistributionRequest& request);
   void returnToHand(Card card);
+  // The developer panel's autopilot plays the player's seat: nothing waits for the player.
+  bool autopilotHasSeat();
+  // The gifts chosen so far go back to the hand for the autopilot's own; answers "play".
+  bool takeBackGifts(const std::vector<CardGift>& gifts);
   Task<void> settingsPass();
 
   SettingsStore& settings_;

@@ -736,3 +736,101 @@ TEST_F(TableGameMatchTest, CheatsOverTheRealTableMarkersAndAGivenUpEnding) {
 
 }  // namespace
 }  // namespace vellisar
+
+#include "table/cheats_controller.h"
+
+namespace vellisar {
+namespace {
+
+// The developer panel's forced endings, pressed while the player has each kind of question open,
+// with every step confirmed so that no timer answers for the player: the autopilot answers the
+// rest of the question, the deal is scored as the ending says and the next deal asks the player.
+TEST_F(TableGameMatchTest, EveryForcedEndingEndsTheDealWhateverThePlayerIsAsked) {
+  enum class Role { any, declarer, opponent };
+  struct Case {
+    const char* name;
+    Role role;
+    std::function<bool(TableGame&)> open;
+  };
+  const auto promptIs = [](auto* typed) {
+    return [typed](TableGame& g) {
+      Prompt* p = g.prompts().currentPrompt().get();
+      using P = std::remove_pointer_t<decltype(typed)>;
+      return p != nullptr && !p->answered() && dynamic_cast<P*>(p) != nullptr;
+    };
+  };
+  const Case cases[] = {
+      {"bid", Role::any, promptIs(static_cast<BidPrompt*>(nullptr))},
+      {"play or give up", Role::declarer, promptIs(static_cast<PlayOrGiveUpPrompt*>(nullptr))},
+      {"gifts, one card tapped", Role::declarer, [](TableGame& g) { return g.hasPendingChoice(); }},
+      {"gifts chosen, undo offered", Role::declarer, promptIs(static_cast<UndoPrompt*>(nullptr))},
+      {"final contract", Role::declarer, promptIs(static_cast<ContractPrompt*>(nullptr))},
+      {"card as declarer", Role::declarer, [](TableGame& g) { return g.hasPendingPlay(); }},
+      {"card as opponent", Role::opponent, [](TableGame& g) { return g.hasPendingPlay(); }},
+  };
+  const ForcedHandEnding endings[] = {ForcedHandEnding::madeContract,
+                                      ForcedHandEnding::failedContract,
+                                      ForcedHandEnding::distributed};
+  settings_.setConfirmSteps(true);
+  for (const Case& c : cases) {
+    for (const ForcedHandEnding ending : endings) {
+      SCOPED_TRACE(std::string(c.name) + ", " + toString(ending));
+      snapshots_ = 0;
+      auto& game = mount(TableMatchSetup{.seed = 11});
+      const auto roleFits = [&] {
+        const std::optional<int> declarer =
+            game.presenter() ? game.presenter()->declarer() : std::nullopt;
+        if (c.role == Role::any) return true;
+        return declarer && (*declarer == 0) == (c.role == Role::declarer);
+      };
+      // Gifts are tapped; everything else the player is asked is answered as a player who is
+      // not there would.
+      const auto tapGift = [&] { game.chooseGiftCard(*game.view()->selectableCards().begin()); };
+      const auto reach = [&](const std::function<bool()>& done) {
+        for (int i = 0; i < 200000; ++i) {
+          if (done()) return true;
+          step();
+          if (done()) continue;
+          if (game.hasPendingChoice()) {
+            tapGift();
+          } else {
+            game.answerPendingAutomatically();
+          }
+        }
+        return false;
+      };
+      ASSERT_TRUE(reach([&] { return c.open(game) && roleFits(); }));
+      if (game.hasPendingChoice()) tapGift();
+      const int deals = snapshots_;
+      const size_t scored = game.match().runner()->history().size();
+
+      CheatsController cheats(game);
+      cheats.endRoundNow(ending);
+      host_.scheduler().runDue();
+      for (const auto& s : game.view()->cards())
+        EXPECT_NE(s->zone, kZoneChosen) << "a chosen gift left out of the hand";
+      for (int i = 0; i < 20000 && snapshots_ == deals; ++i) step();
+      ASSERT_GT(snapshots_, deals) << "the deal never ended";
+
+      const auto& history = game.match().runner()->history();
+      ASSERT_EQ(history.size(), scored + 1);
+      const HandRecord& record = history.back();
+      EXPECT_EQ(record.distributed, ending == ForcedHandEnding::distributed);
+      EXPECT_EQ(record.madeContract, ending == ForcedHandEnding::madeContract);
+      if (c.role != Role::any) {
+        EXPECT_EQ(record.declarerSeat == 0, c.role == Role::declarer);
+      }
+      EXPECT_FALSE(cheats.autopilotRunning());
+      EXPECT_FALSE(game.match().humanSeat()->fullAutopilot);
+      // The player is asked again, in the new deal.
+      ASSERT_TRUE(reach([&] { return asksNow(game); }));
+      EXPECT_EQ(snapshots_, deals + 1);
+      cheats.dispose();
+      host_.detach();
+      game_ = nullptr;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vellisar

@@ -36,6 +36,8 @@ class TablePrompts {
     std::function<std::optional<Future<void>>()> bannerWaiter;
     // A prompt went: the hand comes back out of the panel's way.
     std::function<void()> promptGone;
+    // Whether a prompt answers itself as soon as it shows, nobody being there to answer it.
+    std::function<bool(const Prompt&)> answersItself;
   };
 
   TablePrompts(Scheduler& scheduler, GameOverlays& overlays, Hooks hooks);
@@ -96,6 +98,7 @@ auto TablePrompts::showPrompt(std::shared_ptr<P> prompt, std::optional<Millis> a
     });
     autoTimer_ = timer;
   }
+  if (hooks_.answersItself && hooks_.answersItself(*prompt)) prompt->answerAutomatically();
   std::exception_ptr error;
   std::optional<detail::StoredType<T>> value;
   try {

@@ -184,7 +184,8 @@ class TablePromptsTest : public ::testing::Test {
                     if (!banner_) return std::nullopt;
                     return banner_->future();
                   },
-                  .promptGone = [this] { ++gone_; }}) {}
+                  .promptGone = [this] { ++gone_; },
+                  .answersItself = [this](const Prompt&) { return nobodyThere_; }}) {}
 
   template <typename P, typename T = typename TablePrompts::AnswerOf<
                             decltype(std::declval<P&>().answer())>::type>
@@ -201,6 +202,7 @@ class TablePromptsTest : public ::testing::Test {
   bool loaded_ = true;
   std::optional<Completer<void>> banner_;
   int gone_ = 0;
+  bool nobodyThere_ = false;
   TablePrompts prompts_;
   TaskScope scope_;
 };
@@ -246,6 +248,19 @@ TEST_F(TablePromptsTest, AutomaticAnswerThenTimerNeverRaises) {
   EXPECT_EQ(out->value, true);
   EXPECT_EQ(out->error, nullptr);
   EXPECT_FALSE(prompts_.answerCurrentAutomatically());
+}
+
+TEST_F(TablePromptsTest, APromptThatShowsWithNobodyThereAnswersItself) {
+  // It was waiting for a banner when the player left the seat.
+  banner_.emplace();
+  auto prompt = std::make_shared<ClaimPrompt>();
+  auto out = show(prompt);
+  nobodyThere_ = true;
+  banner_->complete();
+  ASSERT_TRUE(out->done);
+  EXPECT_EQ(out->value, true);
+  EXPECT_FALSE(shown());
+  EXPECT_EQ(gone_, 1);
 }
 
 TEST_F(TablePromptsTest, DisposedTableAnswersNothing) {
