@@ -48,6 +48,10 @@ class ScoreLogDialog : public Gtk::Box {
 
   ScoreLogTable& table() { return *table_; }
 
+ protected:
+  // Page Up, Page Down, Home and End scroll the deal lines; the focus stays on OK.
+  bool on_key_press_event(GdkEventKey* event) override;
+
  private:
   ScoreLogTable* table_;
 };
