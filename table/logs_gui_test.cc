@@ -331,6 +331,45 @@ TEST_F(LogsGuiTest, ThirtyScoreLogRowsScrollInside320WhileHeaderBoltsAndOkStayIn
   EXPECT_TRUE(pumpUntil([&] { return closed; }));
 }
 
+// Long names in a narrow dialog: each is cut with an ellipsis inside its own seat column, which
+// it shares with the scores below, and its text stands clear of the column before.
+TEST_F(LogsGuiTest, TheScoreLogsHeaderNamesStayInsideTheirColumns) {
+  mountPage([] { return std::make_shared<Gtk::Box>(); }, 360, 640);
+  spawn([](Future<void> f) -> Task<void> {
+    co_await f;
+  }(showScoreLogDialog(*navigator_, thirtyDeals(), {"You", "Scheherazade", "Zmey Gorynych"},
+                           Agreements{})));
+  ASSERT_TRUE(pumpUntil([&] { return findByName(window(), "score-log-header") != nullptr; }));
+  settle(window());
+  Snapshot::ofScreen(window()).writePngIfAsked("score-log-long-names");
+  const auto cells = [](Gtk::Widget& line) {
+    auto children = static_cast<Gtk::Box&>(line).get_children();
+    return std::vector<Gtk::Widget*>(children.begin() + 2, children.end());
+  };
+  const auto names = cells(byName("score-log-header"));
+  const auto scores = cells(
+      *static_cast<ScoreLogTable&>(byName("score-log-table")).rowBox()->get_children().front());
+  ASSERT_EQ(names.size(), 3u);
+  ASSERT_EQ(scores.size(), 3u);
+  int before = boundsInWindow(*names[0]).get_x();  // the first name follows "Hand"
+  for (size_t j = 0; j < names.size(); ++j) {
+    SCOPED_TRACE(j);
+    auto& name = static_cast<Gtk::Label&>(*names[j]);
+    const Gdk::Rectangle cell = boundsInWindow(name);
+    const Gdk::Rectangle column = boundsInWindow(*scores[j]);
+    EXPECT_EQ(cell.get_x(), column.get_x());
+    EXPECT_EQ(cell.get_width(), column.get_width());
+    int textWidth = 0, textHeight = 0;
+    name.get_layout()->get_pixel_size(textWidth, textHeight);
+    EXPECT_LE(textWidth, cell.get_width());
+    EXPECT_EQ(name.get_layout()->is_ellipsized(), j > 0);
+    // Right-aligned: the text starts where its width leaves off from the cell's right edge.
+    const int textLeft = cell.get_x() + cell.get_width() - textWidth;
+    EXPECT_GE(textLeft - before, ScoreLogTable::kSeatGap);
+    before = cell.get_x() + cell.get_width();
+  }
+}
+
 // A page painted one colour, so that what the barrier lets through can be read.
 class ColourPage : public Gtk::DrawingArea {
  protected:

@@ -55,7 +55,9 @@ Gtk::Box* line(Gtk::Widget& first, Gtk::Widget& middle, const std::vector<Gtk::W
   middle.set_size_request(0, -1);
   box->pack_start(middle, Gtk::PACK_EXPAND_WIDGET);
   for (Gtk::Widget* seat : seats) {
-    seat->set_size_request(ScoreLogTable::kSeatWidth, -1);
+    // The gap is inside the 62: a text that fills its cell still stands clear of the one before.
+    seat->set_size_request(ScoreLogTable::kSeatWidth - ScoreLogTable::kSeatGap, -1);
+    seat->set_margin_start(ScoreLogTable::kSeatGap);
     seat->set_halign(Gtk::ALIGN_FILL);
     box->pack_start(*seat, Gtk::PACK_SHRINK);
   }

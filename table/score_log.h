@@ -24,6 +24,8 @@ class ScoreLogTable : public Gtk::Box {
  public:
   static constexpr int kNumberWidth = 26;
   static constexpr int kSeatWidth = 62;
+  // Of a seat cell's width, what stays clear on its left.
+  static constexpr int kSeatGap = 8;
 
   ScoreLogTable(std::vector<HandRecord> rows, std::vector<std::string> seatNames,
                 const Agreements& agreements, std::optional<int> maxRowsHeight = std::nullopt);
