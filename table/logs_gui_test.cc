@@ -3,6 +3,7 @@
 
 #include "app/app_routes.h"
 #include "app/app_theme.h"
+#include "app/menu_screen.h"
 #include "app/running_table.h"
 #include "app/settings_screen.h"
 #include "app/settings_store.h"
@@ -17,6 +18,8 @@
 #include "table/prompt_widgets.h"
 #include "table/score_log.h"
 #include "table/suit_symbol_text.h"
+#include "table/table_screen.h"
+#include "table/test_art.h"
 #include "testing/app_gui_test.h"
 #include "testing/fake_saved_match_store.h"
 #include "testing/gui_harness.h"
@@ -28,6 +31,16 @@ namespace vellisar {
 namespace {
 
 using namespace vellisar::testing;
+
+// The English card art, loaded once for the program.
+CardArtStore& englishArt() {
+  static TestArt* art = [] {
+    auto* a = new TestArt(englishLocale(), 1);
+    a->loaded();
+    return a;
+  }();
+  return *art->store;
+}
 
 class Scope : public AppThemeScope, public ScreenContext {
  public:
@@ -302,10 +315,59 @@ TEST_F(LogsGuiTest, ThirtyScoreLogRowsScrollInside320WhileHeaderBoltsAndOkStayIn
     EXPECT_LE(b.get_y() + b.get_height(), windowHeight) << name;
   }
   Snapshot::ofScreen(window()).writePngIfAsked("score-log");
+  // The page keys scroll the rows wherever the focus is in the dialog.
+  auto a = scroller.get_vadjustment();
+  const double bottom = a->get_upper() - a->get_page_size();
+  for (const auto& [key, value] : {std::pair{GDK_KEY_End, bottom},
+                                   {GDK_KEY_Page_Up, bottom - a->get_page_increment()},
+                                   {GDK_KEY_Home, 0.0},
+                                   {GDK_KEY_Page_Down, a->get_page_increment()}}) {
+    pressKey(window(), key);
+    EXPECT_DOUBLE_EQ(a->get_value(), value) << gdk_keyval_name(key);
+  }
   auto& ok = static_cast<PromptAction&>(*findByName(window(), "score-log-ok"));
   ASSERT_TRUE(pumpUntil([&] { return ok.state() && ok.state()->ready(); }));
   tap(ok);
   EXPECT_TRUE(pumpUntil([&] { return closed; }));
+}
+
+// Long names in a narrow dialog: each is cut with an ellipsis inside its own seat column, which
+// it shares with the scores below, and its text stands clear of the column before.
+TEST_F(LogsGuiTest, TheScoreLogsHeaderNamesStayInsideTheirColumns) {
+  mountPage([] { return std::make_shared<Gtk::Box>(); }, 360, 640);
+  spawn([](Future<void> f) -> Task<void> {
+    co_await f;
+  }(showScoreLogDialog(*navigator_, thirtyDeals(), {"You", "Scheherazade", "Zmey Gorynych"},
+                           Agreements{})));
+  ASSERT_TRUE(pumpUntil([&] { return findByName(window(), "score-log-header") != nullptr; }));
+  settle(window());
+  Snapshot::ofScreen(window()).writePngIfAsked("score-log-long-names");
+  const auto cells = [](Gtk::Widget& line) {
+    auto children = static_cast<Gtk::Box&>(line).get_children();
+    return std::vector<Gtk::Widget*>(children.begin() + 2, children.end());
+  };
+  const auto names = cells(byName("score-log-header"));
+  const auto scores = cells(
+      *static_cast<ScoreLogTable&>(byName("score-log-table")).rowBox()->get_children().front());
+  ASSERT_EQ(names.size(), 3u);
+  ASSERT_EQ(scores.size(), 3u);
+  int before = boundsInWindow(*names[0]).get_x();  // the first name follows "Hand"
+  for (size_t j = 0; j < names.size(); ++j) {
+    SCOPED_TRACE(j);
+    auto& name = static_cast<Gtk::Label&>(*names[j]);
+    const Gdk::Rectangle cell = boundsInWindow(name);
+    const Gdk::Rectangle column = boundsInWindow(*scores[j]);
+    EXPECT_EQ(cell.get_x(), column.get_x());
+    EXPECT_EQ(cell.get_width(), column.get_width());
+    int textWidth = 0, textHeight = 0;
+    name.get_layout()->get_pixel_size(textWidth, textHeight);
+    EXPECT_LE(textWidth, cell.get_width());
+    EXPECT_EQ(name.get_layout()->is_ellipsized(), j > 0);
+    // Right-aligned: the text starts where its width leaves off from the cell's right edge.
+    const int textLeft = cell.get_x() + cell.get_width() - textWidth;
+    EXPECT_GE(textLeft - before, ScoreLogTable::kSeatGap);
+    before = cell.get_x() + cell.get_width();
+  }
 }
 
 // A page painted one colour, so that what the barrier lets through can be read.
@@ -429,6 +491,108 @@ TEST_F(LogsGuiTest, TheSettingsScreenOpensTheEditorTheGameLogAndTheScoreLog) {
   open("settings-score-log");
   EXPECT_TRUE(pumpUntil([&] { return findByName(window(), "score-log-dialog") != nullptr; }));
   currentScoreLogSource().clear(token);
+}
+
+// The score log by keyboard, like every dialog: the focus on OK with its ring, Tab keeps it there
+// (the rows take none), Return or Space presses it. Over the table waiting for a card and from
+// the settings above it, opened by key or by a tap.
+TEST_F(LogsGuiTest, TheScoreLogsOkTakesTheFocusAndReturnOrSpacePressesIt) {
+  ASSERT_TRUE(hasXTest());
+  settings_.setAnimationSpeed(AnimationSpeed::instant);
+  settings_.setClassicLandscape(true);  // the table's score-log button
+  GlibScheduler tableClock;
+  TableScreenServices table;
+  table.settings = &settings_;
+  table.savedGames = &saved_;
+  table.scheduler = &tableClock;
+  table.art = &englishArt();
+  table.assets = VELLISAR_ASSETS_DIR;
+  table.menuScreen = inGameMenuPage(settings_, saved_, appMenuOptions(settings_, saved_));
+  auto routes = appRoutes(settings_, saved_);
+  addTableRoutes(routes, table);
+  installLogOpeners(log_, settings_);
+  navigator_ = std::make_unique<Navigator>(routes, "/game", PageTransition::none());
+  layer_ = std::make_unique<DialogLayer>(*navigator_);
+  scope_ = std::make_unique<Scope>();
+  scope_->pack_start(*layer_, Gtk::PACK_EXPAND_WIDGET);
+  mount(*scope_, 800, 400);
+
+  auto& screen = *dynamic_cast<TableScreen*>(navigator_->topRoute()->page());
+  // The first deal given up at once, the next answered as nobody would until the player is to
+  // play a card.
+  bool forced = false;
+  ASSERT_TRUE(pumpUntil(
+      [&] {
+        TableGame* game = screen.game();
+        if (!game || !game->match().runner()) return false;
+        if (!std::exchange(forced, true))
+          game->match().runner()->setForcedEnding(ForcedHandEnding::distributed);
+        const auto& prompt = game->prompts().currentPrompt();
+        const bool quiet = game->hasPendingPlay() && (!prompt || prompt->answered());
+        if (quiet && !game->handHistory().empty()) return true;
+        game->answerPendingAutomatically();
+        return false;
+      },
+      std::chrono::milliseconds(60000)));
+  TableGame& game = *screen.game();
+  ASSERT_TRUE(pumpUntil([&] { return screen.scoreLogButton().get_mapped(); }));
+
+  Gtk::Widget* settingsRow = nullptr;
+  const auto rowOfSettings = [&] {
+    if (!settingsRow) {
+      navigator_->pushNamed<std::monostate>("/options");
+      EXPECT_TRUE(pumpUntil([&] {
+        return (settingsRow = findByName(*navigator_, "settings-score-log")) &&
+               settingsRow->get_is_drawable();
+      }));
+      settle(window());
+    }
+    return settingsRow;
+  };
+  struct Case {
+    const char* name;
+    std::function<Gtk::Widget*()> opener;
+    bool byKey;
+    guint closeKey;
+  };
+  const Case cases[] = {
+      {"over the table, by key", [&]() -> Gtk::Widget* { return &screen.scoreLogButton(); }, true,
+       GDK_KEY_Return},
+      {"from the settings, by key", rowOfSettings, true, GDK_KEY_space},
+      {"from the settings, by a tap", rowOfSettings, false, GDK_KEY_Return},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Gtk::Widget* opener = c.opener();
+    ASSERT_NE(opener, nullptr);
+    // Real keys: they make the window the active one, as on the player's desktop.
+    if (c.byKey) {
+      opener->grab_focus();
+      realKey(window(), GDK_KEY_Return);
+    } else {
+      tap(*opener);
+    }
+    Gtk::Widget* ok = nullptr;
+    ASSERT_TRUE(pumpUntil([&] { return (ok = findByName(window(), "score-log-ok")); }));
+    ASSERT_TRUE(pumpUntil([&] { return window().get_focus() == ok; }));
+    if (c.byKey) {
+      EXPECT_TRUE(ok->has_visible_focus()) << "the ring shows";
+    }
+    Snapshot::ofScreen(window()).writePngIfAsked("score-log-ok-focused");
+    realKey(window(), GDK_KEY_Tab);
+    pumpFor(std::chrono::milliseconds(100));
+    EXPECT_EQ(window().get_focus(), ok);
+    EXPECT_TRUE(ok->has_visible_focus());
+    auto& action = static_cast<PromptAction&>(*ok);
+    ASSERT_TRUE(pumpUntil([&] { return action.state() && action.state()->ready(); }));
+    realKey(window(), c.closeKey);
+    EXPECT_TRUE(pumpUntil([&] { return findByName(window(), "score-log-dialog") == nullptr; }));
+    EXPECT_EQ(layer_->openCount(), 0u);
+    if (c.byKey) {
+      EXPECT_EQ(window().get_focus(), opener) << "back where it was";
+    }
+  }
+  EXPECT_TRUE(game.hasPendingPlay()) << "no key reached the table";
 }
 
 }  // namespace

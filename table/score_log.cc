@@ -55,7 +55,9 @@ Gtk::Box* line(Gtk::Widget& first, Gtk::Widget& middle, const std::vector<Gtk::W
   middle.set_size_request(0, -1);
   box->pack_start(middle, Gtk::PACK_EXPAND_WIDGET);
   for (Gtk::Widget* seat : seats) {
-    seat->set_size_request(ScoreLogTable::kSeatWidth, -1);
+    // The gap is inside the 62: a text that fills its cell still stands clear of the one before.
+    seat->set_size_request(ScoreLogTable::kSeatWidth - ScoreLogTable::kSeatGap, -1);
+    seat->set_margin_start(ScoreLogTable::kSeatGap);
     seat->set_halign(Gtk::ALIGN_FILL);
     box->pack_start(*seat, Gtk::PACK_SHRINK);
   }
@@ -163,6 +165,8 @@ ScoreLogTable::ScoreLogTable(std::vector<HandRecord> rows, std::vector<std::stri
   rowsArea_->set_policy(Gtk::POLICY_NEVER,
                         maxRowsHeight ? Gtk::POLICY_AUTOMATIC : Gtk::POLICY_NEVER);
   rowsArea_->set_propagate_natural_height(true);
+  // The lines are read, not used: the focus goes to the controls around the table.
+  rowsArea_->set_can_focus(false);
   if (maxRowsHeight) rowsArea_->set_max_content_height(*maxRowsHeight);
   rowsArea_->add(*rowBox_);
   pack_start(*rowsArea_, Gtk::PACK_SHRINK);
@@ -204,6 +208,38 @@ ScoreLogDialog::ScoreLogDialog(std::vector<HandRecord> rows, std::vector<std::st
   panel->set_valign(Gtk::ALIGN_CENTER);
   pack_start(*panel, Gtk::PACK_SHRINK);
   show_all();
+}
+
+bool ScoreLogDialog::on_key_press_event(GdkEventKey* event) {
+  if (Gtk::Box::on_key_press_event(event)) return true;
+  Gtk::ScrolledWindow* area = table_->rowsArea();
+  if (area == nullptr || (event->state & gtk_accelerator_get_default_mod_mask()) != 0) return false;
+  Glib::RefPtr<Gtk::Adjustment> adjustment = area->get_vadjustment();
+  const double top = adjustment->get_lower();
+  const double bottom = std::max(top, adjustment->get_upper() - adjustment->get_page_size());
+  double value = adjustment->get_value();
+  switch (event->keyval) {
+    case GDK_KEY_Page_Up:
+    case GDK_KEY_KP_Page_Up:
+      value -= adjustment->get_page_increment();
+      break;
+    case GDK_KEY_Page_Down:
+    case GDK_KEY_KP_Page_Down:
+      value += adjustment->get_page_increment();
+      break;
+    case GDK_KEY_Home:
+    case GDK_KEY_KP_Home:
+      value = top;
+      break;
+    case GDK_KEY_End:
+    case GDK_KEY_KP_End:
+      value = bottom;
+      break;
+    default:
+      return false;
+  }
+  adjustment->set_value(std::clamp(value, top, bottom));
+  return true;
 }
 
 ScoreLogSlot scoreLogTableSlot() {

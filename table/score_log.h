@@ -24,6 +24,8 @@ class ScoreLogTable : public Gtk::Box {
  public:
   static constexpr int kNumberWidth = 26;
   static constexpr int kSeatWidth = 62;
+  // Of a seat cell's width, what stays clear on its left.
+  static constexpr int kSeatGap = 8;
 
   ScoreLogTable(std::vector<HandRecord> rows, std::vector<std::string> seatNames,
                 const Agreements& agreements, std::optional<int> maxRowsHeight = std::nullopt);
@@ -47,6 +49,10 @@ class ScoreLogDialog : public Gtk::Box {
                  const Agreements& agreements);
 
   ScoreLogTable& table() { return *table_; }
+
+ protected:
+  // Page Up, Page Down, Home and End scroll the deal lines; the focus stays on OK.
+  bool on_key_press_event(GdkEventKey* event) override;
 
  private:
   ScoreLogTable* table_;

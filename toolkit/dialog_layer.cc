@@ -285,6 +285,22 @@ void DialogLayer::open(std::shared_ptr<Gtk::Widget> content, std::unique_ptr<Res
   d->focusFirstControlSoon();
 }
 
+bool DialogLayer::on_focus(Gtk::DirectionType direction) {
+  if (dialogs_.empty()) return Gtk::Overlay::on_focus(direction);
+  bool taken = false;
+  guardCallback("dialog focus", [&] {
+    Dialog& top = *dialogs_.back();
+    taken = top.surface().child_focus(direction);
+    // Past its last control the window starts again from the first; a dialog without any
+    // keeps the focus on its barrier, which takes Escape.
+    if (!taken && !holdsFocus(top.surface())) {
+      top.barrier->grab_focus();
+      taken = true;
+    }
+  });
+  return taken;
+}
+
 DialogLayer::Dialog* DialogLayer::dialogOf(const Gtk::Widget& widget) const {
   for (auto* w = const_cast<Gtk::Widget*>(&widget); w != nullptr; w = w->get_parent()) {
     for (const auto& dialog : dialogs_) {

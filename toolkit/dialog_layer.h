@@ -86,6 +86,10 @@ class DialogLayer : public Gtk::Overlay {
   void endSheetDrag(const Gtk::Widget& widget);
   std::optional<double> sheetFraction(const Gtk::Widget& widget) const;
 
+ protected:
+  // Tab and the arrows go round the top dialog's controls only.
+  bool on_focus(Gtk::DirectionType direction) override;
+
  private:
   struct Dialog;
   void open(std::shared_ptr<Gtk::Widget> content, std::unique_ptr<ResultSlot> slot,

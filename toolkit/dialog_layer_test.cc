@@ -193,6 +193,58 @@ TEST_F(DialogLayerTest, ThePictureBeneathIsThePageAtTheScaleFactor) {
   EXPECT_EQ(px[0], 0x30);
 }
 
+// Tab and Shift+Tab go round the top dialog's controls and never reach what lies beneath; a
+// dialog without controls keeps the focus on its barrier, so that Escape still closes it.
+TEST_F(DialogLayerTest, TabGoesRoundTheTopDialogsControlsOnly) {
+  auto withButtons = [](std::vector<const char*> names) {
+    auto box = std::make_shared<Gtk::Box>();
+    for (const char* name : names) {
+      auto* button = Gtk::make_managed<Gtk::Button>(name);
+      button->set_name(name);
+      box->pack_start(*button);
+    }
+    box->show_all();
+    return box;
+  };
+  auto focusName = [&] { return window_.get_focus() ? window_.get_focus()->get_name() : ""; };
+  // The window as the active one: only then does a focused button count as having the focus.
+  GdkEvent* focusIn = gdk_event_new(GDK_FOCUS_CHANGE);
+  focusIn->focus_change.window = GDK_WINDOW(g_object_ref(window_.get_window()->gobj()));
+  focusIn->focus_change.send_event = TRUE;
+  focusIn->focus_change.in = TRUE;
+  gtk_main_do_event(focusIn);
+  gdk_event_free(focusIn);
+  auto lower = withButtons({"beneath"});
+  auto lowerOutcome = watch(layer_->show<int>(lower));
+  waitForLayout(*lower);
+  auto top = withButtons({"first", "second"});
+  auto topOutcome = watch(layer_->show<int>(top));
+  waitForLayout(*top);
+  ASSERT_TRUE(pumpUntil([&] { return focusName() == "first"; }));
+  for (const char* expected : {"second", "first", "second"}) {
+    sendKey(window_, GDK_KEY_Tab);
+    EXPECT_EQ(focusName(), expected);
+  }
+  sendKey(window_, GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+  EXPECT_EQ(focusName(), "first");
+  sendKey(window_, GDK_KEY_ISO_Left_Tab, GDK_SHIFT_MASK);
+  EXPECT_EQ(focusName(), "second");
+
+  auto bare = dialogBox();
+  auto bareOutcome = watch(layer_->show<int>(bare));
+  waitForLayout(*bare);
+  pump();
+  sendKey(window_, GDK_KEY_Tab);
+  EXPECT_EQ(window_.get_focus(), &barrier());
+  sendKey(window_, GDK_KEY_Escape);
+  pump();
+  EXPECT_TRUE(bareOutcome->done);
+  EXPECT_FALSE(topOutcome->done);
+  layer_->closeTop();
+  layer_->closeTop();
+  pump();
+}
+
 TEST_F(DialogLayerTest, ASheetDraggedBelowItsLeastHeightCloses) {
   auto content = dialogBox();
   SheetOptions options{0.5, 0.3, 0.8, {}};

@@ -83,12 +83,23 @@ inline void sendClick(Gtk::Widget& widget, double x, double y) {
   sendButton(widget, x, y, false);
 }
 
-inline void sendKey(Gtk::Widget& toplevel, guint keyval) {
+inline void sendKey(Gtk::Widget& toplevel, guint keyval, guint state = 0) {
   GdkEvent* event = gdk_event_new(GDK_KEY_PRESS);
   event->key.window = GDK_WINDOW(g_object_ref(toplevel.get_window()->gobj()));
   event->key.send_event = TRUE;
   event->key.time = GDK_CURRENT_TIME;
   event->key.keyval = keyval;
+  event->key.state = state;
+  // Key bindings (Tab moving the focus) match by the key, not by the keyval.
+  GdkKeymapKey* keys = nullptr;
+  gint count = 0;
+  if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()),
+                                        keyval, &keys, &count) &&
+      count > 0) {
+    event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+    event->key.group = static_cast<guint8>(keys[0].group);
+  }
+  g_free(keys);
   GdkSeat* seat = gdk_display_get_default_seat(gdk_display_get_default());
   gdk_event_set_device(event, gdk_seat_get_keyboard(seat));
   gtk_main_do_event(event);
