@@ -103,34 +103,7 @@ void SettingsScaffold::on_realize() {
 bool SettingsScaffold::on_key_press_event(GdkEventKey* event) {
   if (Gtk::Box::on_key_press_event(event)) return true;
   // From anywhere on the page, the back arrow included: the list scrolls as a GTK list does.
-  if ((event->state & gtk_accelerator_get_default_mod_mask()) != 0) return false;
-  Glib::RefPtr<Gtk::Adjustment> adjustment = scroller_.get_vadjustment();
-  const double top = adjustment->get_lower();
-  const double bottom = adjustment->get_upper() - adjustment->get_page_size();
-  const double page = adjustment->get_page_increment();
-  double value = adjustment->get_value();
-  switch (event->keyval) {
-    case GDK_KEY_Page_Up:
-    case GDK_KEY_KP_Page_Up:
-      value -= page;
-      break;
-    case GDK_KEY_Page_Down:
-    case GDK_KEY_KP_Page_Down:
-      value += page;
-      break;
-    case GDK_KEY_Home:
-    case GDK_KEY_KP_Home:
-      value = top;
-      break;
-    case GDK_KEY_End:
-    case GDK_KEY_KP_End:
-      value = bottom;
-      break;
-    default:
-      return false;
-  }
-  adjustment->set_value(std::clamp(value, top, std::max(top, bottom)));
-  return true;
+  return scrollByPageKey(scroller_.get_vadjustment(), *event);
 }
 
 void SettingsScaffold::setTitle(const std::string& title) {

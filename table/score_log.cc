@@ -14,6 +14,7 @@
 #include "table/score_log_texts.h"
 #include "table/suit_symbol_text.h"
 #include "toolkit/dialog_layer.h"
+#include "toolkit/keyboard_focus.h"
 
 namespace vellisar {
 
@@ -213,33 +214,7 @@ ScoreLogDialog::ScoreLogDialog(std::vector<HandRecord> rows, std::vector<std::st
 bool ScoreLogDialog::on_key_press_event(GdkEventKey* event) {
   if (Gtk::Box::on_key_press_event(event)) return true;
   Gtk::ScrolledWindow* area = table_->rowsArea();
-  if (area == nullptr || (event->state & gtk_accelerator_get_default_mod_mask()) != 0) return false;
-  Glib::RefPtr<Gtk::Adjustment> adjustment = area->get_vadjustment();
-  const double top = adjustment->get_lower();
-  const double bottom = std::max(top, adjustment->get_upper() - adjustment->get_page_size());
-  double value = adjustment->get_value();
-  switch (event->keyval) {
-    case GDK_KEY_Page_Up:
-    case GDK_KEY_KP_Page_Up:
-      value -= adjustment->get_page_increment();
-      break;
-    case GDK_KEY_Page_Down:
-    case GDK_KEY_KP_Page_Down:
-      value += adjustment->get_page_increment();
-      break;
-    case GDK_KEY_Home:
-    case GDK_KEY_KP_Home:
-      value = top;
-      break;
-    case GDK_KEY_End:
-    case GDK_KEY_KP_End:
-      value = bottom;
-      break;
-    default:
-      return false;
-  }
-  adjustment->set_value(std::clamp(value, top, bottom));
-  return true;
+  return area != nullptr && scrollByPageKey(area->get_vadjustment(), *event);
 }
 
 ScoreLogSlot scoreLogTableSlot() {

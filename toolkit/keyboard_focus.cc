@@ -119,4 +119,33 @@ void setTabOrder(Gtk::Widget& container, std::vector<Gtk::Widget*> order) {
       false);
 }
 
+bool scrollByPageKey(const Glib::RefPtr<Gtk::Adjustment>& adjustment, const GdkEventKey& event) {
+  if ((event.state & gtk_accelerator_get_default_mod_mask()) != 0) return false;
+  const double top = adjustment->get_lower();
+  const double bottom = std::max(top, adjustment->get_upper() - adjustment->get_page_size());
+  double value = adjustment->get_value();
+  switch (event.keyval) {
+    case GDK_KEY_Page_Up:
+    case GDK_KEY_KP_Page_Up:
+      value -= adjustment->get_page_increment();
+      break;
+    case GDK_KEY_Page_Down:
+    case GDK_KEY_KP_Page_Down:
+      value += adjustment->get_page_increment();
+      break;
+    case GDK_KEY_Home:
+    case GDK_KEY_KP_Home:
+      value = top;
+      break;
+    case GDK_KEY_End:
+    case GDK_KEY_KP_End:
+      value = bottom;
+      break;
+    default:
+      return false;
+  }
+  adjustment->set_value(std::clamp(value, top, bottom));
+  return true;
+}
+
 }  // namespace vellisar

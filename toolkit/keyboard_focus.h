@@ -1,4 +1,5 @@
 #pragma once
+#include <gtkmm/adjustment.h>
 #include <gtkmm/widget.h>
 
 #include <functional>
@@ -29,5 +30,9 @@ void afterNextPaint(Gtk::Widget& widget, std::function<void()> action);
 // Tab and Shift+Tab go through `container`'s children in `order` (backwards for Shift+Tab)
 // instead of by their places on screen; the children outlive the container's signal.
 void setTabOrder(Gtk::Widget& container, std::vector<Gtk::Widget*> order);
+
+// Page Up, Page Down, Home and End without modifiers scroll `adjustment` as a GTK list does.
+// Returns whether the key was one of them.
+bool scrollByPageKey(const Glib::RefPtr<Gtk::Adjustment>& adjustment, const GdkEventKey& event);
 
 }  // namespace vellisar
