@@ -316,6 +316,18 @@ class WindowCloseTest : public BundleTest {
     XTestFakeButtonEvent(display_, 1, False, CurrentTime);
     XFlush(display_);
   }
+  // Presses New Game on the window's fresh menu of three buttons; whether the table opened on a
+  // felt that `felt` takes.
+  bool openNewGame(Window w, bool (*felt)(Pixel)) {
+    const auto rows = waitForMenu(w, 3);
+    EXPECT_EQ(rows.size(), 3u);
+    if (rows.size() != 3) return false;
+    XWindowAttributes attrs;
+    XGetWindowAttributes(display_, w, &attrs);
+    clickAt(w, attrs.width / 2, rows[0]);
+    return waitUntil([&] { return felt(pixelAt(display_, w, 20, attrs.height / 2)); },
+                     std::chrono::seconds(20));
+  }
   // Closes the run's window and expects a clean end.
   void closeAndExpectCleanExit(BundleRun& run, Window w) {
     sendDeleteWindow(display_, w);
@@ -363,14 +375,7 @@ TEST_F(WindowCloseTest, ClosingAtTheMenuAndInAGameEndsCleanlyAndKeepsTheGame) {
     std::optional<Window> w;
     ASSERT_TRUE(waitUntil([&] { return (w = viewableWindowOf(display_, run.pid())).has_value(); },
                           std::chrono::seconds(20)));
-    const auto rows = waitForMenu(*w, 3);
-    ASSERT_EQ(rows.size(), 3u);
-    XWindowAttributes attrs;
-    XGetWindowAttributes(display_, *w, &attrs);
-    clickAt(*w, attrs.width / 2, rows[0]);
-    ASSERT_TRUE(waitUntil([&] { return isFelt(pixelAt(display_, *w, 20, attrs.height / 2)); },
-                          std::chrono::seconds(20)))
-        << "the table did not open";
+    ASSERT_TRUE(openNewGame(*w, isFelt)) << "the table did not open";
     // The deal is under way, so the game is saved.
     ASSERT_TRUE(waitUntil([&] { return storedSettings().find("game_state") != std::string::npos; },
                           std::chrono::seconds(20)));
@@ -402,14 +407,7 @@ TEST_F(WindowCloseTest, RulesStoredNestedTooDeepGiveTheMenuAndKeepTheOtherSettin
   std::optional<Window> w;
   ASSERT_TRUE(waitUntil([&] { return (w = viewableWindowOf(display_, run.pid())).has_value(); },
                         std::chrono::seconds(20)));
-  const auto rows = waitForMenu(*w, 3);
-  ASSERT_EQ(rows.size(), 3u);
-  XWindowAttributes attrs;
-  XGetWindowAttributes(display_, *w, &attrs);
-  clickAt(*w, attrs.width / 2, rows[0]);
-  EXPECT_TRUE(waitUntil([&] { return isBlueFelt(pixelAt(display_, *w, 20, attrs.height / 2)); },
-                        std::chrono::seconds(20)))
-      << "the table did not open on the stored felt";
+  EXPECT_TRUE(openNewGame(*w, isBlueFelt)) << "the table did not open on the stored felt";
   closeAndExpectCleanExit(run, *w);
   EXPECT_NE(run.stderrText().find("Discarding corrupted rules: nested deeper than 32 levels"),
             std::string::npos);

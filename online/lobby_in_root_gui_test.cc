@@ -72,8 +72,9 @@ class LobbyInTheRootTest : public AppRootFixture {
     };
     return options;
   }
-  // From the root menu into a running match on `server`'s table.
-  MultiplayerScreen* startMatch(testing::ScriptedGameServer& server) {
+  // Play Online from the root menu: the lobby once it is on screen (and, when asked, once it has
+  // given the focus to one of its controls), or null.
+  MultiplayerScreen* openLobby(bool focused = false) {
     MenuScreen* menu = nullptr;
     EXPECT_TRUE(until([&] {
       menu = dynamic_cast<MenuScreen*>(findByName(window(), "page/"));
@@ -84,8 +85,13 @@ class LobbyInTheRootTest : public AppRootFixture {
     MultiplayerScreen* lobby = nullptr;
     EXPECT_TRUE(until([&] {
       lobby = dynamic_cast<MultiplayerScreen*>(findByName(window(), "page/multiplayer"));
-      return lobby && lobby->get_mapped();
+      return lobby && lobby->get_mapped() && (!focused || windowFocus(*lobby) != nullptr);
     }));
+    return lobby;
+  }
+  // From the root menu into a running match on `server`'s table.
+  MultiplayerScreen* startMatch(testing::ScriptedGameServer& server) {
+    MultiplayerScreen* lobby = openLobby();
     if (!lobby) return nullptr;
     lobby->createRoom();
     EXPECT_TRUE(until([&] { return server.received().size() == 1; }));
@@ -121,17 +127,8 @@ TEST_F(LobbyInTheRootTest, PlayOnlineThenCreateOrQuickMatchFindNoServer) {
   openRoot(std::move(options), 1280, 720);
   pumpFor(milliseconds(600));
 
-  MenuScreen* menu = nullptr;
-  ASSERT_TRUE(until([&] {
-    menu = dynamic_cast<MenuScreen*>(findByName(window(), "page/"));
-    return menu != nullptr;
-  }));
-  press(menu->entryButton(MenuEntryKind::playOnline));
-  MultiplayerScreen* lobby = nullptr;
-  ASSERT_TRUE(until([&] {
-    lobby = dynamic_cast<MultiplayerScreen*>(findByName(window(), "page/multiplayer"));
-    return lobby && lobby->get_mapped();
-  }));
+  MultiplayerScreen* lobby = openLobby();
+  ASSERT_NE(lobby, nullptr);
   for (const char* action : {"create-room", "quick-match"}) {
     SCOPED_TRACE(action);
     lobby->messageBar().hide();
@@ -158,17 +155,8 @@ TEST_F(LobbyInTheRootTest, PlayOnlineThenCreateOrQuickMatchFindNoServer) {
 TEST_F(LobbyInTheRootTest, TheNameFieldTakesTheFirstKeysAndReturnCreatesTheRoom) {
   testing::ScriptedGameServer& server = server_;
   openRoot(onlineRoutes(server.url()), 1280, 720);
-  MenuScreen* menu = nullptr;
-  ASSERT_TRUE(until([&] {
-    menu = dynamic_cast<MenuScreen*>(findByName(window(), "page/"));
-    return menu != nullptr;
-  }));
-  press(menu->entryButton(MenuEntryKind::playOnline));
-  MultiplayerScreen* lobby = nullptr;
-  ASSERT_TRUE(until([&] {
-    lobby = dynamic_cast<MultiplayerScreen*>(findByName(window(), "page/multiplayer"));
-    return lobby && lobby->get_mapped() && windowFocus(*lobby) != nullptr;
-  }));
+  MultiplayerScreen* lobby = openLobby(true);
+  ASSERT_NE(lobby, nullptr);
   Gtk::Entry& name = lobby->nameField();
   ASSERT_EQ(windowFocus(*lobby), &name);
   // Through the X server when it can fake keys, as a player's keyboard would.
