@@ -352,8 +352,12 @@ DecisionPanel::DecisionPanel(DecisionPanelModel model, const PromptPanelContext&
 }
 
 // The stepper listens to the prompt's value: the controls go while the prompt is still held.
+// A managed child that only leaves its container lives on, so each is deleted here.
 DecisionPanel::~DecisionPanel() {
-  for (Gtk::Widget* child : get_children()) remove(*child);
+  for (Gtk::Widget* child : get_children()) {
+    remove(*child);
+    delete child;
+  }
 }
 
 Gtk::Widget* DecisionPanel::body(const PromptPanelContext& context) {

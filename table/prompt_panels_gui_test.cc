@@ -1,6 +1,11 @@
 // The prompt panels in a real window under Xvfb, each at its width over a dimmed felt.
 #include <gtest/gtest.h>
 
+#include <array>
+#include <functional>
+#include <iterator>
+#include <utility>
+
 #include "app/app_theme.h"
 #include "app/screen_test_scope.h"
 #include "app/ui_scheduler.h"
@@ -183,6 +188,37 @@ TEST_F(PromptPanelsTest, EachPanelAtItsWidth) {
     EXPECT_EQ(panel.get_allocated_width(), c.width) << c.shot;
     EXPECT_GT(panel.get_allocated_height(), 30) << c.shot;
     vellisar::testing::Snapshot::of(*scope_).writePngIfAsked(c.shot);
+  }
+}
+
+// The table makes a panel for every question of every deal: one that goes takes each widget it
+// was made of with it, also when it holds the last reference to its prompt.
+TEST_F(PromptPanelsTest, APanelThatGoesLeavesNoWidgetBehind) {
+  const std::pair<const char*, std::function<std::shared_ptr<Prompt>()>> cases[] = {
+      {"bid", [] { return std::make_shared<BidPrompt>(false, false, 125, 185, 120); }},
+      {"contract", [] { return std::make_shared<ContractPrompt>(100, 160, Points{120}, true); }},
+      {"timed undo", [] { return std::make_shared<UndoPrompt>(1750ms); }},
+      {"round over", [] { return std::make_shared<RoundOverPrompt>(madeDeal()); }},
+      {"game over", [] { return std::make_shared<GameOverPrompt>(endOfMatch()); }},
+  };
+  // Outlives the test: a widget that is finalized late still has its count to lower.
+  static std::array<int, std::size(cases)> alive{};
+  for (size_t i = 0; i < std::size(cases); ++i) {
+    const char* name = cases[i].first;
+    std::shared_ptr<Prompt> prompt = cases[i].second();
+    Gtk::Widget& panel = show(prompt, 420, 480, context());
+    const auto parts = findAll(panel, [](Gtk::Widget&) { return true; });
+    ASSERT_GT(parts.size(), 2u) << name;
+    alive[i] = static_cast<int>(parts.size());
+    for (Gtk::Widget* w : parts) {
+      g_object_weak_ref(
+          G_OBJECT(w->gobj()), [](gpointer count, GObject*) { --*static_cast<int*>(count); },
+          &alive[i]);
+    }
+    prompt.reset();
+    unmount();
+    pumpFor(milliseconds(30));
+    EXPECT_EQ(alive[i], 0) << name << ": widgets of the panel still alive";
   }
 }
 
