@@ -378,6 +378,20 @@ TEST_F(MenuSettingsTest, TheKeyboardStartsAtTheFirstControlOfEachPage) {
   ASSERT_NE(again, nullptr);
   EXPECT_TRUE(holdsFocus(*again));
   EXPECT_TRUE(inView(*again, 20));
+  // A change picked with the mouse in mid-page: the new list stays where the old one was.
+  auto scroll = scroller->get_vadjustment();
+  scroll->set_value(scroll->get_value() + 200);
+  settle(window());
+  int midX = 0, midY = 0;
+  again->translate_coordinates(*scroller, 0, 0, midX, midY);
+  dynamic_cast<ChoiceRow<AppLanguage>&>(*again).control().set_active(1);
+  ASSERT_TRUE(pumpUntil([&] { return findByText(window(), "Language") != nullptr; }));
+  settle(window());
+  Gtk::Widget* english = findByName(window(), "settings-language");
+  ASSERT_NE(english, nullptr);
+  int nowX = 0, nowY = 0;
+  english->translate_coordinates(*scroller, 0, 0, nowX, nowY);
+  EXPECT_NEAR(nowY, midY, 2);
 
   // Back on the menu: its first control, not the link it was left on.
   pressKey(window(), GDK_KEY_Escape);

@@ -81,7 +81,10 @@ SettingsScaffold::SettingsScaffold(const std::string& title, Notifier& listenabl
   list_.signal_size_allocate().connect([this](Gtk::Allocation&) {
     if (!scrollPending_) return;
     scrollPending_ = false;
-    if (holdsFocus(list_)) guardCallback("settings focus", [&] { scrollToFocus(); });
+    guardCallback("settings focus", [&] {
+      scroller_.get_vadjustment()->set_value(keptScroll_);
+      if (holdsFocus(list_)) scrollToFocus();
+    });
   });
   page_.pack_start(bar_, Gtk::PACK_SHRINK);
   page_.pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
@@ -135,6 +138,8 @@ void SettingsScaffold::rebuild() {
     for (Gtk::Widget* w = windowFocus(list_); w != &list_ && focused.empty(); w = w->get_parent())
       focused = givenName(*w);
   }
+  keptScroll_ = scroller_.get_vadjustment()->get_value();
+  scrollPending_ = true;
   for (Gtk::Widget* child : list_.get_children()) {
     list_.remove(*child);
     delete child;
@@ -152,7 +157,6 @@ void SettingsScaffold::rebuild() {
     } else {
       focusFirstControl(*again);
     }
-    scrollPending_ = true;
   }
 }
 

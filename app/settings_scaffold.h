@@ -53,8 +53,10 @@ class SettingsScaffold : public Gtk::Box {
   Gtk::Box list_{Gtk::ORIENTATION_VERTICAL, 20};
   std::unique_ptr<RefreshBinding> binding_;
   int builds_ = 0;
-  // A rebuild gave the focus back: the row is scrolled to once the new list is laid out.
+  // A rebuild keeps the list where it was and gives the focus back: both are applied once the
+  // new list is laid out.
   bool scrollPending_ = false;
+  double keptScroll_ = 0;
 };
 
 }  // namespace vellisar
