@@ -274,6 +274,10 @@ TEST_F(MenuSettingsTest, TheKeyboardStartsAtTheFirstControlOfEachPage) {
     window().get_window()->get_origin(x, y);
     return y == screenHeight - 720;
   }));
+  // Without a window manager the keyboard follows the pointer, which an earlier test on this
+  // display may have left anywhere: it goes over the moved window, which keeps the keys.
+  realMoveTo(window(), {640, 360});
+  ASSERT_TRUE(pumpUntil([&] { return window().is_active(); }));
   MenuListButton& newGame = menu().entryButton(MenuEntryKind::newGame);
   ASSERT_TRUE(pumpUntil([&] { return window().get_focus() == &newGame; }));
   // A click on "Impressum" takes the focus there, as GTK's buttons do.
