@@ -55,9 +55,8 @@ GameServer serverFromName(const std::optional<std::string>& /*text*/) { return G
 Agreements rulesFromStoredJson(const std::optional<std::string>& text) {
   if (!text) return kClassicAgreements;
   // A text kept inside a string escapes the file store's own depth check.
-  if (jsonNestingDepth(*text) > kMaxStoredJsonDepth) {
-    debugLog("Discarding corrupted rules: nested deeper than " +
-             std::to_string(kMaxStoredJsonDepth) + " levels");
+  if (const auto fault = jsonDepthFault(*text)) {
+    debugLog("Discarding corrupted rules: " + *fault);
     return kClassicAgreements;
   }
   nlohmann::ordered_json json;

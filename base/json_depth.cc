@@ -39,4 +39,9 @@ int jsonNestingDepth(std::string_view text) {
   return deepest;
 }
 
+std::optional<std::string> jsonDepthFault(std::string_view text) {
+  if (jsonNestingDepth(text) <= kMaxStoredJsonDepth) return std::nullopt;
+  return "nested deeper than " + std::to_string(kMaxStoredJsonDepth) + " levels";
+}
+
 }  // namespace vellisar

@@ -1,4 +1,6 @@
 #pragma once
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace vellisar {
@@ -12,5 +14,9 @@ inline constexpr int kMaxStoredJsonDepth = 32;
 // The deepest nesting of arrays and objects in a JSON text (0 for a plain value), counting only
 // brackets outside strings. Malformed text is left for the parser to refuse.
 int jsonNestingDepth(std::string_view text);
+
+// "nested deeper than 32 levels" when `text` nests deeper than a stored value may, else none: the
+// readers' fault text.
+std::optional<std::string> jsonDepthFault(std::string_view text);
 
 }  // namespace vellisar

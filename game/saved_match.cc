@@ -56,9 +56,8 @@ Future<void> storeSavedMatchText(SavedMatchStore& store, const Json& json) {
 Task<std::optional<Json>> readSavedMatchJson(SavedMatchStore& store) {
   const std::optional<std::string> text = co_await store.readGameState();
   if (!text) co_return std::nullopt;
-  if (jsonNestingDepth(*text) > kMaxStoredJsonDepth) {
-    debugLog("Discarding corrupted game state: nested deeper than " +
-             std::to_string(kMaxStoredJsonDepth) + " levels");
+  if (const auto fault = jsonDepthFault(*text)) {
+    debugLog("Discarding corrupted game state: " + *fault);
     co_return std::nullopt;
   }
   Json json;

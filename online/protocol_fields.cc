@@ -36,9 +36,7 @@ std::string parserMessage(const std::string& what) {
 Json parseObject(std::string_view frame) {
   // The parser copies values as an object grows, and a copy recurses once per level: a deep
   // enough frame, even one well inside the resync limit, would overflow the stack.
-  if (jsonNestingDepth(frame) > kMaxStoredJsonDepth)
-    throw ProtocolException("invalid JSON: nested deeper than " +
-                            std::to_string(kMaxStoredJsonDepth) + " levels");
+  if (const auto fault = jsonDepthFault(frame)) throw ProtocolException("invalid JSON: " + *fault);
   Json json;
   try {
     json = Json::parse(frame);

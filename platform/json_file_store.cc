@@ -229,11 +229,9 @@ bool loadFile(const fs::path& file, Json& values) {
   const std::string text(contents, length);
   g_free(contents);
 
-  std::string fault;
-  if (jsonNestingDepth(text) > kMaxStoredJsonDepth) {
-    // Saving such a value would recurse once per level, and print it many times its size.
-    fault = "nested deeper than " + std::to_string(kMaxStoredJsonDepth) + " levels";
-  } else {
+  // Saving too deep a value would recurse once per level, and print it many times its size.
+  std::string fault = jsonDepthFault(text).value_or("");
+  if (fault.empty()) {
     try {
       Json parsed = Json::parse(text);
       if (parsed.is_object()) {
