@@ -458,7 +458,10 @@ Task<bool> TableGame::askPlayOrGiveUp(DistributionRequest request) {
   // From here on an autopilot that took the seat makes the gifts and the final contract itself.
   if (autopilotHasSeat()) co_return false;
   std::vector<CardGift> gifts = co_await chooseGifts(request);
-  if (autopilotHasSeat()) co_return takeBackGifts(gifts);
+  if (autopilotHasSeat()) {
+    takeBackGifts(gifts);
+    co_return false;
+  }
   const bool hidden = presenter_ && presenter_->hiddenGame();
   if (hidden || (request.goldenDeal && !request.rules.allowRaiseInGolden)) {
     storedGifts_ = std::move(gifts);
@@ -483,7 +486,10 @@ Task<bool> TableGame::askPlayOrGiveUp(DistributionRequest request) {
     }
     co_return true;
   }
-  if (autopilotHasSeat()) co_return takeBackGifts(gifts);
+  if (autopilotHasSeat()) {
+    takeBackGifts(gifts);
+    co_return false;
+  }
   storedGifts_ = std::move(gifts);
   presetRaise_ = raise;
   hasPresetRaise_ = true;
@@ -598,14 +604,13 @@ bool TableGame::autopilotHasSeat() {
   return human != nullptr && human->fullAutopilot;
 }
 
-bool TableGame::takeBackGifts(const std::vector<CardGift>& gifts) {
+void TableGame::takeBackGifts(const std::vector<CardGift>& gifts) {
   for (const CardGift& g : gifts) returnToHand(g.card);
   if (view_) {
     view_->setSelectableCards({});
     view_->setBanner(std::nullopt);
     view_->highlightSeat(std::nullopt);
   }
-  return false;
 }
 
 bool TableGame::answerPendingAutomatically() {

@@ -179,8 +179,8 @@ class TableGame : public Game,
   void returnToHand(Card card);
   // The developer panel's autopilot plays the player's seat: nothing waits for the player.
   bool autopilotHasSeat();
-  // The gifts chosen so far go back to the hand for the autopilot's own; answers "play".
-  bool takeBackGifts(const std::vector<CardGift>& gifts);
+  // The gifts chosen so far go back to the hand for the autopilot's own.
+  void takeBackGifts(const std::vector<CardGift>& gifts);
   Task<void> settingsPass();
 
   SettingsStore& settings_;
