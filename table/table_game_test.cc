@@ -690,6 +690,22 @@ TEST_F(TableGameMatchTest, AfterRoundHookAndFastForwardLastUntilTheNextDealStart
 namespace vellisar {
 namespace {
 
+// Made while the table loads, as after Play Again, the panel's controller tells its sheet when
+// the new match's runner is there.
+TEST_F(TableGameMatchTest, CheatsMadeWhileTheMatchLoadsAnnounceItsRunner) {
+  auto& game = mount(TableMatchSetup{.seed = 11});
+  auto controller = std::make_unique<CheatsController>(game);
+  ASSERT_FALSE(controller->hasRunner());
+  std::vector<bool> seen;
+  controller->addListener([&] { seen.push_back(controller->hasRunner()); });
+  for (int i = 0; i < 2000 && !game.isLoaded(); ++i) step();
+  ASSERT_TRUE(game.isLoaded());
+  EXPECT_EQ(seen, std::vector<bool>{true});
+  controller->dispose();
+  host_.detach();
+  game_ = nullptr;
+}
+
 TEST_F(TableGameMatchTest, CheatsOverTheRealTableMarkersAndAGivenUpEnding) {
   auto& game = mount(TableMatchSetup{.seed = 11});
   for (int i = 0; i < 200000 && !game.hasPendingPlay(); ++i) {
