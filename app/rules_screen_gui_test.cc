@@ -11,6 +11,7 @@
 #include "testing/app_gui_test.h"
 #include "testing/gui_harness.h"
 #include "testing/memory_key_value_store.h"
+#include "testing/scratch_folder.h"
 
 namespace vellisar {
 namespace {
@@ -151,9 +152,8 @@ TEST_F(RulesScreenTest, ALanguageChangeWhileOpenChangesTheTitleButNotTheRules) {
 }
 
 TEST_F(RulesScreenTest, WithoutTheAssetTheScreenSaysTheRulesCouldNotBeLoaded) {
-  const auto empty = std::filesystem::temp_directory_path() / "vellisar-no-rules";
-  std::filesystem::create_directories(empty);
-  const AssetStore assets(empty);
+  const testing::ScratchFolder empty("vellisar-no-rules");
+  const AssetStore assets(empty.path());
   RulesScreen& screen = mountScreen(assets, AppLanguage::english);
   EXPECT_EQ(screen.state().phase(), RulesScreenState::Phase::failed);
   Gtk::Widget* error = findByText(screen, "The rules could not be loaded.");

@@ -19,6 +19,7 @@
 #include "platform/json_file_store.h"
 #include "testing/glib_task_runner.h"
 #include "testing/memory_key_value_store.h"
+#include "testing/scratch_folder.h"
 #include "testing/task_runner.h"
 
 namespace vellisar {
@@ -381,9 +382,8 @@ TEST(PreferencesTest, ReadsWaitForTheStoreAndWritesCompleteWithTheStore) {
 
 // Over the real file: booleans are stored as JSON booleans, enumerations by name, rules as text.
 TEST(SettingsStoreFileTest, ChangesReachTheFileInTheirStoredForms) {
-  gchar* made = g_dir_make_tmp("settings_store_XXXXXX", nullptr);
-  const std::filesystem::path dir = made;
-  g_free(made);
+  const testing::ScratchFolder scratch("settings_store");
+  const std::filesystem::path& dir = scratch.path();
   {
     JsonFileStore file(dir);
     SettingsStore settings(file);
@@ -409,7 +409,6 @@ TEST(SettingsStoreFileTest, ChangesReachTheFileInTheirStoredForms) {
     EXPECT_EQ(settings.tableFelt(), TableFelt::blue);
     EXPECT_EQ(settings.rules(), customRules());
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

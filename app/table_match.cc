@@ -80,6 +80,7 @@ Task<void> TableMatch::startMatch() {
   table_.applySeatNames();
   table_.refreshSeatPanels();
   table_.listenToSettings();
+  if (runner_ && runnerReadyListener_) runnerReadyListener_();
 
   // runMatch has logged the failure already; it ends in the match's own task.
   if (!setup_.online) tasks_.spawn(runMatch(), [](std::exception_ptr) {});

@@ -94,6 +94,11 @@ class TableMatch : public HumanSeatQuestions {
   // The developer panel's hooks: at every deal start, and after the match-end hook.
   void setDealStartHook(std::function<void()> hook) { dealStartHook_ = std::move(hook); }
   void setMatchEndListener(std::function<void()> hook) { matchEndListener_ = std::move(hook); }
+  // Once the runner has been built and the seat panels show it; a game dropped before never
+  // calls it.
+  void setRunnerReadyListener(std::function<void()> hook) {
+    runnerReadyListener_ = std::move(hook);
+  }
 
   const TableMatchSetup& setup() const { return setup_; }
   HumanSeatPlayer* humanSeat() { return human_.get(); }
@@ -140,6 +145,7 @@ class TableMatch : public HumanSeatQuestions {
   Observable<bool> resumeCover_;
   std::function<void()> dealStartHook_;
   std::function<void()> matchEndListener_;
+  std::function<void()> runnerReadyListener_;
   bool stopped_ = false;
   // Never completed: what a stopped game's questions wait for.
   Completer<void> never_;

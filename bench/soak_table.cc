@@ -4,12 +4,14 @@
 //
 //   xvfb-run -a -s "-screen 0 1280x720x24" build/bench/soak_table [deals] [every] [points]
 //
-// `points` is the score a match is played to (1000 by default; less gives more matches). The
-// heap holds the game log of the match in play, which grows with its deals and goes with it.
+// `points` is the score a match is played to (1000 by default; less gives more matches), set as
+// the agreements editor sets it, so the barrel keeps its distance below it. The heap holds the
+// game log of the match in play, which grows with its deals and goes with it.
 #include <gtkmm.h>
 #include <malloc.h>
 #include <unistd.h>
 
+#include <charconv>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -18,12 +20,15 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 #include "app/app_theme.h"
 #include "app/saved_match_store.h"
 #include "app/settings_store.h"
 #include "base/scheduler.h"
+#include "game/agreement_groups.h"
+#include "game/json_fields.h"
 #include "l10n/app_strings.h"
 #include "l10n/screen_context.h"
 #include "l10n/ui_text_table.h"
@@ -56,12 +61,44 @@ double heapMegabytes() {
   return static_cast<double>(info.uordblks + info.hblkhd) / 1e6;
 }
 
+// The rules played to `points` as the editor's winning-score row makes them; none, with the
+// reason in `why`, when the barrel would not lie above 0 and below the points, or a final score
+// would be beyond what a saved game keeps.
+std::optional<Agreements> playedTo(const Agreements& rules, int64_t points, std::string& why) {
+  if (points <= 0 || points > kMaxStoredMagnitude) {
+    why = "the points must lie between 1 and " + std::to_string(kMaxStoredMagnitude);
+    return std::nullopt;
+  }
+  for (const AgreementGroup& group : agreementGroups()) {
+    for (const NumericAgreement& row : group.numeric) {
+      if (row.key != "winningScore") continue;
+      Agreements changed = row.set(rules, points);
+      if (changed.barrelThreshold <= 0 || changed.barrelThreshold >= changed.winningScore) {
+        why = "the barrel would be at " + std::to_string(changed.barrelThreshold) +
+              ", and it must lie above 0 and below the points";
+        return std::nullopt;
+      }
+      return changed;
+    }
+  }
+  why = "the agreements have no winning score row";
+  return std::nullopt;
+}
+
+// A whole decimal number and nothing else.
+std::optional<int64_t> wholeNumber(std::string_view text) {
+  int64_t value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  return value;
+}
+
 void iterate() {
   while (g_main_context_iteration(nullptr, FALSE)) {
   }
 }
 
-int run(const std::string& directory, int deals, int every, int points) {
+int run(const std::string& directory, int deals, int every, const Agreements& rules) {
   testing::initGuiTestEnvironment();
   installUiTextTables();
   installAppTheme(Gdk::Screen::get_default());
@@ -84,9 +121,10 @@ int run(const std::string& directory, int deals, int every, int points) {
   SettingsStore settings(file);
   KeyValueSavedMatchStore saved(settings.keyValueStore());
   settings.setAnimationSpeed(AnimationSpeed::instant);
-  Agreements rules = settings.rules();
-  rules.winningScore = points;
   settings.setRules(rules);
+  std::printf("playing to %lld points, the barrel at %lld\n",
+              static_cast<long long>(settings.rules().winningScore),
+              static_cast<long long>(settings.rules().barrelThreshold));
 
   TableScreenServices services;
   services.settings = &settings;
@@ -162,19 +200,37 @@ int run(const std::string& directory, int deals, int every, int points) {
 }  // namespace vellisar
 
 int main(int argc, char** argv) {
-  const int deals = argc > 1 ? std::atoi(argv[1]) : 600;
-  const int every = argc > 2 ? std::atoi(argv[2]) : 100;
-  const int points = argc > 3 ? std::atoi(argv[3]) : 1000;
-  if (deals <= 0 || every <= 0 || points <= 0) {
-    std::fprintf(stderr, "usage: soak_table [deals] [every] [points]\n");
+  using vellisar::wholeNumber;
+  const std::optional<int64_t> deals = argc > 1 ? wholeNumber(argv[1]) : 600;
+  const std::optional<int64_t> every = argc > 2 ? wholeNumber(argv[2]) : 100;
+  const std::optional<int64_t> points = argc > 3 ? wholeNumber(argv[3]) : 1000;
+  if (argc > 4 || !deals || !every || !points || *deals <= 0 || *every <= 0 || *deals > INT32_MAX ||
+      *every > INT32_MAX) {
+    std::fprintf(stderr, "usage: soak_table [deals] [every] [points], all whole numbers above 0\n");
     return 2;
   }
-  char directory[] = "/tmp/soak_table.XXXXXX";
-  if (!mkdtemp(directory)) {
+  std::string why;
+  const std::optional<vellisar::Agreements> rules =
+      vellisar::playedTo(vellisar::kClassicAgreements, *points, why);
+  if (!rules) {
+    std::fprintf(stderr, "soak_table: cannot play a match to %s points: %s\n", argv[3],
+                 why.c_str());
+    return 2;
+  }
+  std::error_code error;
+  const std::filesystem::path temp = std::filesystem::temp_directory_path(error);
+  if (error) {
+    std::fprintf(stderr, "soak_table: no temp folder: %s\n", error.message().c_str());
+    return 1;
+  }
+  std::string pattern = temp / "soak_table.XXXXXX";
+  if (!mkdtemp(pattern.data())) {
     std::perror("mkdtemp");
     return 1;
   }
-  const int status = vellisar::run(directory, deals, every, points);
+  const std::string directory = pattern;
+  const int status =
+      vellisar::run(directory, static_cast<int>(*deals), static_cast<int>(*every), *rules);
   std::error_code ignored;
   std::filesystem::remove_all(directory, ignored);
   return status;

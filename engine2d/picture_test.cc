@@ -7,12 +7,14 @@
 
 #include "base/spawn.h"
 #include "engine2d/asset_cache.h"
+#include "testing/scratch_folder.h"
 
 namespace vellisar {
 namespace {
 
 std::vector<std::uint8_t> pngBytes(const Picture& p) {
-  const auto path = std::filesystem::temp_directory_path() / "engine2d_picture_test.png";
+  const testing::ScratchFolder scratch("engine2d-picture");
+  const auto path = scratch / "picture.png";
   p.writePng(path.string());
   std::ifstream in(path, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -89,8 +91,8 @@ TEST(PictureTest, RegionsShareThePixelsAndClampToThePicture) {
 }
 
 TEST(AssetCacheTest, ReadsEachPathOnceUnderItsKindsFolder) {
-  const auto root = std::filesystem::temp_directory_path() / "engine2d_asset_cache_test";
-  std::filesystem::remove_all(root);
+  const testing::ScratchFolder scratch("engine2d-asset-cache");
+  const auto& root = scratch.path();
   std::filesystem::create_directories(root / "images" / "status");
   std::ofstream(root / "face.svg") << "<svg/>";
   std::ofstream(root / "images" / "status" / "bad.png") << "no png";
@@ -102,7 +104,6 @@ TEST(AssetCacheTest, ReadsEachPathOnceUnderItsKindsFolder) {
   EXPECT_THROW(cache.image("face.svg"), AssetNotFoundError);  // images live under images/
   EXPECT_THROW(cache.image("status/bad.png"), PictureError);
   EXPECT_THROW(cache.text("../etc/passwd"), AssetNotFoundError);
-  std::filesystem::remove_all(root);
 }
 
 }  // namespace

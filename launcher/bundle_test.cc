@@ -280,8 +280,9 @@ class WindowCloseTest : public BundleTest {
   void SetUp() override {
     BundleTest::SetUp();
     if (IsSkipped()) return;
-    char pattern[] = "/tmp/vellisar-close-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "vellisar-close-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     home_ = pattern;
   }
   void TearDown() override {

@@ -9,6 +9,7 @@
 
 #include "table/svg_rewrites.h"
 #include "table/test_art.h"
+#include "testing/scratch_folder.h"
 
 namespace vellisar {
 namespace {
@@ -329,8 +330,8 @@ TEST(GeneratedFacesTest, EveryFacePassesEveryRewrite) {
 }
 
 TEST(GeneratedFacesTest, ARerunOfTheGeneratorReproducesTheCommittedFiles) {
-  const fs::path out = fs::temp_directory_path() / ("card_art_rerun_" + std::to_string(::getpid()));
-  fs::remove_all(out);
+  const testing::ScratchFolder scratch("card-art-rerun");
+  const fs::path out = scratch / "faces";
   const std::string command = std::string(VELLISAR_MAKE_CARD_ART) + " " + out.string();
   ASSERT_EQ(std::system(command.c_str()), 0);
   int files = 0;
@@ -342,7 +343,6 @@ TEST(GeneratedFacesTest, ARerunOfTheGeneratorReproducesTheCommittedFiles) {
         << relative;
   }
   EXPECT_EQ(files, 24 + 16 + 2 + 1 + 1 + 10);
-  fs::remove_all(out);
 }
 
 }  // namespace

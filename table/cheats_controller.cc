@@ -34,6 +34,9 @@ class TableGameCheats : public CheatsTarget {
   void setAfterRoundHook(std::function<void()> hook) override {
     game_.setAfterRoundHook(std::move(hook));
   }
+  void setRunnerReadyHook(std::function<void()> hook) override {
+    game_.match().setRunnerReadyListener(std::move(hook));
+  }
   CheatsController*& cheatsSlot() override { return game_.cheats; }
 
  private:
@@ -56,6 +59,8 @@ CheatsController::CheatsController(TableGame& game)
 CheatsController::CheatsController(std::unique_ptr<CheatsTarget> target)
     : target_(std::move(target)) {
   target_->cheatsSlot() = this;
+  // A panel opened while the match still loads shows the seats as soon as there are any.
+  target_->setRunnerReadyHook([this] { refresh(); });
 }
 
 CheatsController::~CheatsController() { dispose(); }
@@ -205,7 +210,11 @@ void CheatsController::refresh() {
 void CheatsController::dispose() {
   if (disposed_) return;
   disposed_ = true;
-  if (target_->cheatsSlot() == this) target_->cheatsSlot() = nullptr;
+  // A successor attached since holds the slot and the runner hook; they are its own.
+  if (target_->cheatsSlot() == this) {
+    target_->cheatsSlot() = nullptr;
+    target_->setRunnerReadyHook(nullptr);
+  }
   // A hook left for the next deal must not reach a controller that is gone.
   if (autopilotRunning_) target_->setAfterRoundHook(nullptr);
 }

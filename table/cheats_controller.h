@@ -38,13 +38,16 @@ class CheatsTarget {
   virtual bool answerPendingAutomatically() = 0;
   // Runs at the next deal start and on every one after, until replaced; null clears it.
   virtual void setAfterRoundHook(std::function<void()> hook) = 0;
+  // Runs once the match's runner is there, when it was not yet; null clears it.
+  virtual void setRunnerReadyHook(std::function<void()> hook) = 0;
   // The game's slot for its controller, which the seat panels read.
   virtual CheatsController*& cheatsSlot() = 0;
 };
 
 // The developer panel's controller over one table game: reads and writes the match's per-seat
 // counters, keeps the markers it set for the seat panels, and can end the deal on autopilot.
-// Creating it attaches it to the game; dispose() detaches it.
+// Creating it attaches it to the game; dispose() detaches it. It notifies on its own changes and
+// when the match's runner appears.
 class CheatsController : public Notifier {
  public:
   using Overrides = std::array<std::optional<int64_t>, 3>;

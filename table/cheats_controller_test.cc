@@ -153,6 +153,24 @@ TEST_F(CheatsControllerTest, WithoutARunnerOnlyThePeekAndTheRefreshWork) {
   EXPECT_TRUE(table_.revealAll);
 }
 
+TEST_F(CheatsControllerTest, ARunnerBuiltLateIsAnnouncedByTheAttachedController) {
+  table_.runner.reset();
+  CheatsController first(std::make_unique<FakeTarget>(table_));
+  CheatsController second(std::make_unique<FakeTarget>(table_));
+  first.dispose();
+  int firstNotes = 0;
+  std::vector<bool> seen;
+  first.addListener([&] { ++firstNotes; });
+  second.addListener([&] { seen.push_back(second.hasRunner()); });
+  const int refreshes = table_.panelRefreshes;
+  table_.buildRunnerLate();
+  EXPECT_EQ(seen, std::vector<bool>{true});
+  EXPECT_EQ(firstNotes, 0);
+  EXPECT_EQ(table_.panelRefreshes, refreshes + 1);
+  second.dispose();
+  EXPECT_FALSE(table_.runnerReady);
+}
+
 TEST_F(CheatsControllerTest, ATypedValueThatIsNoWholeNumberChangesNothing) {
   CheatsController controller(std::make_unique<FakeTarget>(table_));
   state().scores[0] = 120;

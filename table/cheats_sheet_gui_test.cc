@@ -141,16 +141,23 @@ TEST_F(CheatsSheetTest, StepsTypedValuesAndEndingsByTaps) {
   EXPECT_EQ(redealt_, std::vector<int>{2});
 }
 
-TEST_F(CheatsSheetTest, WithoutARunnerOnlyTheNoteAndATapOnTheBarrierCloses) {
+TEST_F(CheatsSheetTest, TheNoteOnlyUntilTheRunnerComesAndATapOnTheBarrierCloses) {
   table_.runner.reset();
   CheatsController controller(std::make_unique<FakeTarget>(table_));
   auto closed = open(controller);
-  EXPECT_NE(findByText(window(),
-                       "No local engine to move. The cheats work in a single-player "
-                       "match; online, the match belongs to the server."),
-            nullptr);
+  const char* const note =
+      "No local engine to move. The cheats work in a single-player "
+      "match; online, the match belongs to the server.";
+  EXPECT_NE(findByText(window(), note), nullptr);
   EXPECT_EQ(findByName(window(), "cheats-seat-0"), nullptr);
   EXPECT_EQ(findByName(window(), "cheats-table"), nullptr);
+  // The match of a table that was still loading gets its runner while the sheet is open.
+  table_.buildRunnerLate();
+  turn();
+  EXPECT_EQ(findByText(window(), note), nullptr);
+  for (const char* name : {"cheats-seat-0", "cheats-seat-2", "cheats-table"}) {
+    EXPECT_NE(findByName(window(), name), nullptr) << name;
+  }
   EXPECT_NEAR(*layer_->sheetFraction(byName("cheats-sheet")), 0.85, 1e-9);
   tap(byName("cheats-barrier"), {20, 20});
   EXPECT_TRUE(pumpUntil([&] { return *closed; }));

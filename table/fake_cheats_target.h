@@ -26,12 +26,18 @@ struct FakeCheatsTable {
   int fastForwards = 0;
   int automaticAnswers = 0;
   std::function<void()> afterRound;
+  std::function<void()> runnerReady;
   CheatsController* cheats = nullptr;
 
   void setUp() {
     runner = std::make_unique<MatchRunner>(std::array<SeatPlayer*, 3>{}, presenter, nullptr,
                                            std::nullopt, LcgRandom(1), agreements);
     human = std::make_unique<HumanSeatPlayer>(questions, HeuristicPlayer(1, 0, LcgRandom(31)));
+  }
+  // The match's runner built late, as a loading table builds it.
+  void buildRunnerLate() {
+    setUp();
+    if (auto hook = runnerReady) hook();
   }
   // The runner's deal start, which calls the hook as the table match does.
   void nextDeal() {
@@ -56,6 +62,7 @@ class FakeTarget : public CheatsTarget {
     return true;
   }
   void setAfterRoundHook(std::function<void()> hook) override { t_.afterRound = std::move(hook); }
+  void setRunnerReadyHook(std::function<void()> hook) override { t_.runnerReady = std::move(hook); }
   CheatsController*& cheatsSlot() override { return t_.cheats; }
 
  private:

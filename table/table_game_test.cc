@@ -11,6 +11,7 @@
 
 #include "table/seat_names.h"
 #include "table/table_view_fixture.h"
+#include "testing/scratch_folder.h"
 
 namespace vellisar {
 namespace {
@@ -467,9 +468,8 @@ TEST_F(TableGameMatchTest, LanguageChangesRunOneAfterAnother) {
 // later change of language instead of ignoring every change for good.
 TEST_F(TableGameMatchTest, AFailedFaceSetLeavesTheOldFacesAndLaterChangesStillApply) {
   namespace fs = std::filesystem;
-  const fs::path dir =
-      fs::temp_directory_path() / ("table_game_faces_" + std::to_string(::getpid()));
-  fs::remove_all(dir);
+  const testing::ScratchFolder scratch("table-game-faces");
+  const fs::path dir = scratch / "assets";
   fs::copy(VELLISAR_ASSETS_DIR, dir, fs::copy_options::recursive);
   // Only the Russian faces read the top folder's queen.
   std::ofstream(dir / "12h.svg", std::ios::binary)
@@ -497,7 +497,6 @@ TEST_F(TableGameMatchTest, AFailedFaceSetLeavesTheOldFacesAndLaterChangesStillAp
   EXPECT_EQ(AppStrings::current().bidPassed(), "Pass");
   EXPECT_EQ(art.faces(), english);
   host_.detach();
-  fs::remove_all(dir);
 }
 
 }  // namespace
@@ -689,6 +688,22 @@ TEST_F(TableGameMatchTest, AfterRoundHookAndFastForwardLastUntilTheNextDealStart
 
 namespace vellisar {
 namespace {
+
+// Made while the table loads, as after Play Again, the panel's controller tells its sheet when
+// the new match's runner is there.
+TEST_F(TableGameMatchTest, CheatsMadeWhileTheMatchLoadsAnnounceItsRunner) {
+  auto& game = mount(TableMatchSetup{.seed = 11});
+  auto controller = std::make_unique<CheatsController>(game);
+  ASSERT_FALSE(controller->hasRunner());
+  std::vector<bool> seen;
+  controller->addListener([&] { seen.push_back(controller->hasRunner()); });
+  for (int i = 0; i < 2000 && !game.isLoaded(); ++i) step();
+  ASSERT_TRUE(game.isLoaded());
+  EXPECT_EQ(seen, std::vector<bool>{true});
+  controller->dispose();
+  host_.detach();
+  game_ = nullptr;
+}
 
 TEST_F(TableGameMatchTest, CheatsOverTheRealTableMarkersAndAGivenUpEnding) {
   auto& game = mount(TableMatchSetup{.seed = 11});

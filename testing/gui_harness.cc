@@ -2,12 +2,18 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <fcntl.h>
 #include <gdk/gdkx.h>
 #include <glib/gstdio.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <stdexcept>
+#include <system_error>
 
 namespace vellisar::testing {
 
@@ -34,6 +40,56 @@ void writeFontconfigFile(const std::string& dir) {
          "</fontconfig>\n";
   if (!out) throw std::runtime_error("cannot write the test fontconfig file " + path);
   g_setenv("FONTCONFIG_FILE", path.c_str(), TRUE);
+}
+
+std::string& testHome() {
+  static std::string home;
+  return home;
+}
+pid_t& testHomeOwner() {
+  static pid_t owner = 0;
+  return owner;
+}
+
+void removeTestHome() {
+  // A forked child that exits normally leaves the folder to the program that made it.
+  if (getpid() != testHomeOwner()) return;
+  std::error_code ignored;
+  std::filesystem::remove_all(testHome(), ignored);
+}
+
+// The program's folder in the temp folder goes when the program ends: at its exit, and, when it
+// dies instead (an abort on a critical, a crash, a kill on timeout), by a small watcher process
+// that waits for the end of a pipe only the program holds.
+void removeTestHomeAtTheEnd(const std::string& home) {
+  testHome() = home;
+  testHomeOwner() = getpid();
+  std::atexit(removeTestHome);
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) != 0) return;
+  const pid_t watcher = fork();
+  if (watcher == 0) {
+    // Nothing but the pipe stays open, so the test runner does not wait for the watcher's
+    // output, and a second fork detaches it from the program, which need not reap it.
+    if (fork() != 0) _exit(0);
+    const int null = open("/dev/null", O_RDWR);
+    for (int fd = 0; fd < 3; ++fd) dup2(null, fd);
+    for (int fd = 3; fd < 1024; ++fd) {
+      if (fd != ends[0]) close(fd);
+    }
+    char byte;
+    while (read(ends[0], &byte, 1) != 0) {
+    }
+    std::error_code ignored;
+    std::filesystem::remove_all(home, ignored);
+    _exit(0);
+  }
+  close(ends[0]);
+  if (watcher > 0) {
+    int status = 0;
+    waitpid(watcher, &status, 0);
+  }
+  // The write end stays open, unseen, for the rest of the program's life.
 }
 
 guint32 nextEventTime() {
@@ -165,6 +221,7 @@ void initGuiTestEnvironment() {
   if (dir == nullptr) throw std::runtime_error("cannot make the GUI test directory");
   const std::string home = dir;
   g_free(dir);
+  removeTestHomeAtTheEnd(home);
   g_setenv("GDK_BACKEND", "x11", TRUE);
   g_setenv("GTK_THEME", "Adwaita", TRUE);
   g_setenv("GTK_CSD", "0", TRUE);

@@ -3,7 +3,13 @@
 #include <fontconfig/fontconfig.h>
 #include <gdk/gdkx.h>
 
+#include <chrono>
+#include <filesystem>
 #include <set>
+#include <string>
+#include <thread>
+
+#include "testing/scratch_folder.h"
 
 namespace vellisar::testing {
 namespace {
@@ -197,6 +203,36 @@ TEST_F(GuiHarnessTest, SnapshotsProbePixelsOffscreenAndOnScreen) {
     EXPECT_TRUE(g_file_test(path.c_str(), G_FILE_TEST_EXISTS)) << path;
   } else {
     EXPECT_EQ(shot.writePngIfAsked("harness-probe"), "");
+  }
+}
+
+// A GUI test program's home in the temp folder (settings, fontconfig cache) goes when the program
+// ends, however it ends: a kill or an abort on a critical leaves it to the watcher, which acts
+// just after the death, so the folder is waited for.
+TEST(GuiHarnessEndTest, TheTestHomeLeavesTheTempFolderHoweverTheProgramEnds) {
+  namespace fs = std::filesystem;
+  for (const char* end : {"exit", "fail", "abort", "kill"}) {
+    SCOPED_TRACE(end);
+    const ScratchFolder temp("gui-harness-end");
+    gchar** env = g_environ_setenv(g_get_environ(), "TMPDIR", temp.path().c_str(), TRUE);
+    gchar* argv[] = {const_cast<gchar*>(VELLISAR_GUI_HARNESS_END), const_cast<gchar*>(end),
+                     nullptr};
+    gchar* out = nullptr;
+    gint status = 0;
+    GError* error = nullptr;
+    const bool ran = g_spawn_sync(nullptr, argv, env, G_SPAWN_STDERR_TO_DEV_NULL, nullptr, nullptr,
+                                  &out, nullptr, &status, &error);
+    g_strfreev(env);
+    ASSERT_TRUE(ran) << (error ? error->message : "");
+    const std::string home = out ? out : "";
+    g_free(out);
+    EXPECT_TRUE(home.starts_with(temp.path().string() + "/vellisar-gui-")) << home;
+    EXPECT_EQ(g_spawn_check_wait_status(status, nullptr), std::string(end) == "exit");
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (!fs::is_empty(temp.path()) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    EXPECT_TRUE(fs::is_empty(temp.path()));
   }
 }
 
