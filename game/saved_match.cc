@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <string>
+#include <string_view>
 
 #include "base/debug_log.h"
 #include "base/json_depth.h"
@@ -26,15 +27,35 @@ Json SavedMatch::toJson() const {
   return json;
 }
 
+namespace {
+
+std::optional<SavedMatch> discardCorrupted(std::string_view reason) {
+  debugLog("Discarding corrupted game state: " + std::string(reason));
+  return std::nullopt;
+}
+
+}  // namespace
+
 std::optional<SavedMatch> SavedMatch::fromJson(const std::optional<Json>& json) {
-  if (!json || !json->is_object()) return std::nullopt;
+  if (!json) return std::nullopt;
+  if (!json->is_object()) {
+    return discardCorrupted("expected a JSON object, found " + std::string(json->type_name()));
+  }
   const auto version = json->find("version");
-  if (version == json->end() || *version != kSavedMatchVersion) return std::nullopt;
+  if (version == json->end()) return discardCorrupted("no version");
+  if (*version != kSavedMatchVersion) {
+    // Only a number is quoted: any other value may be of any size.
+    return discardCorrupted("unsupported version " + (version->is_number()
+                                                          ? version->dump()
+                                                          : std::string(version->type_name())));
+  }
   try {
     const auto difficulty = json->find("difficulty");
-    if (difficulty == json->end() || !difficulty->is_string()) return std::nullopt;
+    if (difficulty == json->end() || !difficulty->is_string()) {
+      return discardCorrupted("expected a string at \"difficulty\"");
+    }
     const auto level = kAiDifficultyNames.fromName(difficulty->get<std::string>());
-    if (!level) return std::nullopt;
+    if (!level) return discardCorrupted("unknown difficulty");
     SavedMatch saved;
     saved.difficulty = *level;
     saved.matchSeed = requireInt(*json, "matchSeed");
@@ -42,9 +63,9 @@ std::optional<SavedMatch> SavedMatch::fromJson(const std::optional<Json>& json) 
     saved.match = matchSnapshotFromJson(requireObject(*json, "match"));
     saved.decisions = decodeDecisions(requireArray(*json, "decisions"));
     return saved;
-  } catch (const std::exception&) {
+  } catch (const std::exception& e) {
     // The stored text stays; the next save replaces it, the next delete removes it.
-    return std::nullopt;
+    return discardCorrupted(e.what());
   }
 }
 
