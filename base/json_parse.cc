@@ -1,8 +1,11 @@
 #include "base/json_parse.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstddef>
+#include <functional>
 #include <string>
-#include <unordered_map>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -108,14 +111,8 @@ class OrderedJsonBuilder {
           }
         }
       }
-    } else {
-      // Views of the names, which stay where they are until the map is gone.
-      std::unordered_map<std::string_view, std::size_t> firsts;
-      firsts.reserve(members.size());
-      for (std::size_t i = 0; i < members.size(); ++i) {
-        const auto [it, added] = firsts.try_emplace(members[i].first, i);
-        if (!added) merge(it->second, i);
-      }
+    } else if (!mergeByHash(members, merge)) {
+      mergeBySorting(members, repeated, merge);
     }
     if (repeated.empty()) return;
     std::size_t kept = 0;
@@ -125,6 +122,55 @@ class OrderedJsonBuilder {
       ++kept;
     }
     members.resize(kept);
+  }
+
+  // Open addressing over member numbers plus one (0 for none), at most half full. False, with
+  // the members so far merged, when the probes grow long: names chosen to collide would
+  // otherwise make it quadratic.
+  template <typename Merge>
+  static bool mergeByHash(const Members& members, Merge& merge) {
+    const std::size_t mask = std::bit_ceil(members.size() * 2) - 1;
+    std::vector<std::size_t> slots(mask + 1, 0);
+    const std::hash<std::string_view> hash;
+    std::size_t probes = 0;
+    const std::size_t kMaxProbes = 8 * members.size();
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      const std::string& name = members[i].first;
+      std::size_t slot = hash(name) & mask;
+      while (slots[slot] != 0 && members[slots[slot] - 1].first != name) {
+        if (++probes > kMaxProbes) return false;
+        slot = (slot + 1) & mask;
+      }
+      if (slots[slot] == 0) {
+        slots[slot] = i + 1;
+      } else {
+        merge(slots[slot] - 1, i);
+      }
+    }
+    return true;
+  }
+
+  // The members not yet merged away, in the order of their names and for one name in the order
+  // read: each run of one name goes to its first member.
+  template <typename Merge>
+  static void mergeBySorting(const Members& members, const std::vector<bool>& repeated,
+                             Merge& merge) {
+    std::vector<std::size_t> order;
+    order.reserve(members.size());
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (repeated.empty() || !repeated[i]) order.push_back(i);
+    }
+    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+      return members[a].first < members[b].first;
+    });
+    for (std::size_t run = 0; run < order.size();) {
+      std::size_t next = run + 1;
+      for (; next < order.size() && members[order[next]].first == members[order[run]].first;
+           ++next) {
+        merge(order[run], order[next]);
+      }
+      run = next;
+    }
   }
 
   Json& root_;

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <string_view>
 #include <typeinfo>
+#include <vector>
 
 namespace vellisar {
 namespace {
@@ -46,6 +49,24 @@ TEST(JsonParseTest, ReadsWhatTheOrderedParserReads) {
     EXPECT_EQ(parsed, expected) << text.substr(0, 60);
     EXPECT_EQ(parsed.dump(), expected.dump()) << text.substr(0, 60);  // the same key order
   }
+}
+
+TEST(JsonParseTest, KeysChosenToCollideReadAsOthers) {
+  // Names that share the low bits of their hash, as a hostile peer could choose them, with some
+  // of them repeated; an object of 257 to 512 members spreads over 1024 slots.
+  std::vector<std::string> names;
+  for (int i = 0; names.size() < 480; ++i) {
+    const std::string name = "c" + std::to_string(i);
+    if ((std::hash<std::string_view>()(name) & 1023) == 0) names.push_back(name);
+  }
+  std::string text = "{";
+  for (size_t i = 0; i < names.size(); ++i)
+    text += "\"" + names[i] + "\":" + std::to_string(i) + ",";
+  for (size_t i = 0; i < 20; ++i) text += "\"" + names[i * 7] + "\":[" + std::to_string(i) + "],";
+  text += R"("end":true})";
+  const Json parsed = parseOrderedJson(text);
+  EXPECT_EQ(parsed.size(), 481u);
+  EXPECT_EQ(parsed.dump(), Json::parse(text).dump());
 }
 
 // The type and text of the error `parse` raises on `text`, empty for none.
