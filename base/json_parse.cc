@@ -20,15 +20,15 @@ class OrderedJsonBuilder {
  public:
   explicit OrderedJsonBuilder(Json& root) : root_(root) {}
 
-  bool null() { return place(nullptr) != nullptr; }
-  bool boolean(bool value) { return place(value) != nullptr; }
-  bool number_integer(Json::number_integer_t value) { return place(value) != nullptr; }
-  bool number_unsigned(Json::number_unsigned_t value) { return place(value) != nullptr; }
+  bool null() { return add(nullptr); }
+  bool boolean(bool value) { return add(value); }
+  bool number_integer(Json::number_integer_t value) { return add(value); }
+  bool number_unsigned(Json::number_unsigned_t value) { return add(value); }
   bool number_float(Json::number_float_t value, const Json::string_t& /*text*/) {
-    return place(value) != nullptr;
+    return add(value);
   }
-  bool string(Json::string_t& value) { return place(std::move(value)) != nullptr; }
-  bool binary(Json::binary_t& value) { return place(Json::binary(std::move(value))) != nullptr; }
+  bool string(Json::string_t& value) { return add(std::move(value)); }
+  bool binary(Json::binary_t& value) { return add(Json::binary(std::move(value))); }
 
   bool start_object(std::size_t /*size*/) { return open(Json::value_t::object); }
   bool key(Json::string_t& key) {
@@ -83,6 +83,12 @@ class OrderedJsonBuilder {
     Json& slot = parent.members.back().second;
     slot = Json(std::forward<Value>(value));
     return &slot;
+  }
+
+  template <typename Value>
+  bool add(Value&& value) {
+    place(std::forward<Value>(value));
+    return true;
   }
 
   bool open(Json::value_t type) {
