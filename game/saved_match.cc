@@ -2,7 +2,6 @@
 
 #include <exception>
 #include <string>
-#include <string_view>
 
 #include "base/debug_log.h"
 #include "base/json_depth.h"
@@ -27,35 +26,15 @@ Json SavedMatch::toJson() const {
   return json;
 }
 
-namespace {
-
-std::optional<SavedMatch> discardCorrupted(std::string_view reason) {
-  debugLog("Discarding corrupted game state: " + std::string(reason));
-  return std::nullopt;
-}
-
-}  // namespace
-
 std::optional<SavedMatch> SavedMatch::fromJson(const std::optional<Json>& json) {
-  if (!json) return std::nullopt;
-  if (!json->is_object()) {
-    return discardCorrupted("expected a JSON object, found " + std::string(json->type_name()));
-  }
+  if (!json || !json->is_object()) return std::nullopt;
   const auto version = json->find("version");
-  if (version == json->end()) return discardCorrupted("no version");
-  if (*version != kSavedMatchVersion) {
-    // Only a number is quoted: any other value may be of any size.
-    return discardCorrupted("unsupported version " + (version->is_number()
-                                                          ? version->dump()
-                                                          : std::string(version->type_name())));
-  }
+  if (version == json->end() || *version != kSavedMatchVersion) return std::nullopt;
   try {
     const auto difficulty = json->find("difficulty");
-    if (difficulty == json->end() || !difficulty->is_string()) {
-      return discardCorrupted("expected a string at \"difficulty\"");
-    }
+    if (difficulty == json->end() || !difficulty->is_string()) return std::nullopt;
     const auto level = kAiDifficultyNames.fromName(difficulty->get<std::string>());
-    if (!level) return discardCorrupted("unknown difficulty");
+    if (!level) return std::nullopt;
     SavedMatch saved;
     saved.difficulty = *level;
     saved.matchSeed = requireInt(*json, "matchSeed");
@@ -63,9 +42,9 @@ std::optional<SavedMatch> SavedMatch::fromJson(const std::optional<Json>& json) 
     saved.match = matchSnapshotFromJson(requireObject(*json, "match"));
     saved.decisions = decodeDecisions(requireArray(*json, "decisions"));
     return saved;
-  } catch (const std::exception& e) {
+  } catch (const std::exception&) {
     // The stored text stays; the next save replaces it, the next delete removes it.
-    return discardCorrupted(e.what());
+    return std::nullopt;
   }
 }
 

@@ -31,8 +31,7 @@ struct SavedMatch {
   // of the stored format.
   nlohmann::ordered_json toJson() const;
   // None for none, a version other than 2, an unknown difficulty or any reader error: a stored
-  // game that cannot be read is no saved game, logged as "Discarding corrupted game state: "
-  // and the reason.
+  // game that cannot be read is no saved game.
   static std::optional<SavedMatch> fromJson(const std::optional<nlohmann::ordered_json>& json);
 
   // Removes the saved game; callers need not await it.

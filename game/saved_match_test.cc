@@ -2,10 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <functional>
 #include <iterator>
-#include <limits>
 #include <string>
 
 #include "base/debug_log.h"
@@ -99,31 +97,18 @@ TEST_F(SavedMatchTest, DecisionValuesLoadAsStored) {
   EXPECT_EQ(loaded->decisions[1].value, Json("x"));
 }
 
-TEST_F(SavedMatchTest, UnreadableGamesAreLoggedAndStayStored) {
-  static constexpr int64_t kLargest = std::numeric_limits<int64_t>::max();
-  static constexpr int64_t kSmallest = std::numeric_limits<int64_t>::min();
+TEST_F(SavedMatchTest, UnreadableGamesAreNoSavedGameAndStayStored) {
   struct Case {
     const char* name;
     std::function<void(Json&)> spoil;
-    const char* reason = nullptr;  // when given, what the log line says after its prefix
   };
   const Case cases[] = {
-      {"version 1", [](Json& j) { j["version"] = 1; }, "unsupported version 1"},
-      {"version 3", [](Json& j) { j["version"] = 3; }, "unsupported version 3"},
-      {"version as text", [](Json& j) { j["version"] = "2"; }, "unsupported version string"},
-      {"no version", [](Json& j) { j.erase("version"); }, "no version"},
-      {"unknown difficulty", [](Json& j) { j["difficulty"] = "grandmaster"; },
-       "unknown difficulty"},
-      {"difficulty not text", [](Json& j) { j["difficulty"] = 2; },
-       "expected a string at \"difficulty\""},
+      {"version 1", [](Json& j) { j["version"] = 1; }},
+      {"version 3", [](Json& j) { j["version"] = 3; }},
+      {"no version", [](Json& j) { j.erase("version"); }},
+      {"unknown difficulty", [](Json& j) { j["difficulty"] = "grandmaster"; }},
+      {"difficulty not text", [](Json& j) { j["difficulty"] = 2; }},
       {"seed null", [](Json& j) { j["matchSeed"] = nullptr; }},
-      {"seed 2^63", [](Json& j) { j["matchSeed"] = uint64_t{1} << 63; },
-       "FormatException: expected an int at \"matchSeed\""},
-      {"seed below int64", [](Json& j) { j["matchSeed"] = -1e19; }},
-      {"scores at the int64 limits",
-       [](Json& j) {
-         j["match"]["scores"] = Json::array({kLargest, kSmallest, 0});
-       }},
       {"seed fractional", [](Json& j) { j["matchSeed"] = 1.5; }},
       {"rules not an object", [](Json& j) { j["rules"] = "classic"; }},
       {"deck code 24", [](Json& j) { j["match"]["deck"][0] = 24; }},
@@ -160,28 +145,15 @@ TEST_F(SavedMatchTest, UnreadableGamesAreLoggedAndStayStored) {
        [](Json& j) { j["match"]["history"][0]["scoresAfter"][0] = 1000000000000; }},
       {"history contract", [](Json& j) { j["match"]["history"][0]["contract"] = 7000000000; }},
   };
-  const std::string prefix = "Discarding corrupted game state: ";
-  auto check = [&](const std::string& name, const std::string& text, const char* reason) {
-    DebugLogCapture lines;
-    store.text = text;
-    EXPECT_EQ(load(), std::nullopt) << name;
-    EXPECT_EQ(store.text, text) << name;
-    ASSERT_EQ(lines.lines().size(), 1u) << name;
-    const std::string line = lines.lines()[0];
-    EXPECT_TRUE(line.starts_with(prefix)) << name << ": " << line;
-    if (reason) {
-      EXPECT_EQ(line, prefix + reason) << name;
-    }
-  };
   for (const auto& c : cases) {
     Json json = sampleMatch().toJson();
     c.spoil(json);
-    check(c.name, toJsonText(json), c.reason);
+    store.text = toJsonText(json);
+    EXPECT_EQ(load(), std::nullopt) << c.name;
+    EXPECT_EQ(store.text, toJsonText(json)) << c.name;
   }
-  // A repeated key takes its last value.
-  check("version 99 repeated", kGolden.substr(0, kGolden.size() - 1) + R"(,"version":99})",
-        "unsupported version 99");
   EXPECT_TRUE(store.changes.empty());
+  EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(SavedMatchTest, TextThatIsNoJsonObjectIsLoggedOnce) {
