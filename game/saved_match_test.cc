@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <iterator>
+#include <limits>
 #include <string>
 
 #include "base/debug_log.h"
@@ -110,6 +112,12 @@ TEST_F(SavedMatchTest, UnreadableGamesAreNoSavedGameAndStayStored) {
       {"difficulty not text", [](Json& j) { j["difficulty"] = 2; }},
       {"seed null", [](Json& j) { j["matchSeed"] = nullptr; }},
       {"seed fractional", [](Json& j) { j["matchSeed"] = 1.5; }},
+      {"seed 2^63", [](Json& j) { j["matchSeed"] = uint64_t{1} << 63; }},
+      {"scores at the int64 limits",
+       [](Json& j) {
+         j["match"]["scores"] = Json::array(
+             {std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min(), 0});
+       }},
       {"rules not an object", [](Json& j) { j["rules"] = "classic"; }},
       {"deck code 24", [](Json& j) { j["match"]["deck"][0] = 24; }},
       {"deck code as text", [](Json& j) { j["match"]["deck"][5] = "5"; }},
