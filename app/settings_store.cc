@@ -9,6 +9,7 @@
 #include "base/debug_log.h"
 #include "base/guard.h"
 #include "base/json_depth.h"
+#include "base/json_parse.h"
 #include "platform/data_directory.h"
 #include "platform/json_file_store.h"
 
@@ -61,7 +62,7 @@ Agreements rulesFromStoredJson(const std::optional<std::string>& text) {
   }
   nlohmann::ordered_json json;
   try {
-    json = nlohmann::ordered_json::parse(*text);
+    json = parseOrderedJson(*text);
   } catch (const nlohmann::ordered_json::exception& e) {
     debugLog(std::string("Discarding corrupted rules: ") + e.what());
     return kClassicAgreements;

@@ -184,6 +184,9 @@ TEST_F(SettingsStoreTest, StoredRulesLoadNormalisedOrAsTheClassicPreset) {
     return R"({"x":)" + std::string(levels, '[') + std::string(levels, ']') +
            R"(,"winningScore":500,"y":1})";
   };
+  std::string wide;  // members of a wide object, each with a comma after it
+  for (int i = 0; i < 20000; ++i)
+    wide += "\"w" + std::to_string(i) + "\":" + std::to_string(i) + ",";
   struct Case {
     const char* name;
     std::optional<std::string> stored;
@@ -199,6 +202,10 @@ TEST_F(SettingsStoreTest, StoredRulesLoadNormalisedOrAsTheClassicPreset) {
       {"opening bid off", unopened.toJsonText(), opened, false},
       {"nested to the limit", nested(31), shortGame, false},
       {"nested 100,000 levels", nested(100000), kClassicAgreements, true},
+      {"wide", "{" + wide + R"("winningScore":500})", shortGame, false},
+      {"wide with a repeated key", R"({"winningScore":700,)" + wide + R"("winningScore":500})",
+       shortGame, false},
+      {"wide value", R"({"x":{)" + wide + R"("y":1},"winningScore":500})", shortGame, false},
   };
   setDebugLogEcho(false);
   for (const auto& c : cases) {

@@ -1,5 +1,6 @@
 // The protocol's per-frame costs: writing client envelopes, decoding server frames up to the
-// frame limit, rotating a request to local seats, and counting a frame's UTF-16 units.
+// frame limit and a wide resync, rotating a request to local seats, and counting a frame's UTF-16
+// units.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -92,6 +93,28 @@ void BM_DecodeFullResync(benchmark::State& state) {
   perFrame(state, text.size(), [&] { benchmark::DoNotOptimize(decodeServerMessage(text)); });
 }
 BENCHMARK(BM_DecodeFullResync)->Unit(benchmark::kMicrosecond);
+
+// A resync that is one object of 90,000 keys, just under the resync limit, its own fields last
+// so that every lookup passes all the others. Decoding it should take no more than five times
+// the plain parse below, which builds no ordered objects.
+std::string wideResyncFrame() {
+  std::string text = "{";
+  for (int i = 0; i < 90000; ++i) text += "\"w" + std::to_string(10000 + i) + "\":0,";
+  return text + R"("v":1,"type":"resyncStart","scores":[0,0,0],"history":[]})";
+}
+
+void BM_DecodeWideResync(benchmark::State& state) {
+  const std::string text = wideResyncFrame();
+  state.counters["bytes"] = static_cast<double>(text.size());
+  perFrame(state, text.size(), [&] { benchmark::DoNotOptimize(decodeServerMessage(text)); });
+}
+BENCHMARK(BM_DecodeWideResync)->Unit(benchmark::kMillisecond);
+
+void BM_PlainParseWideResync(benchmark::State& state) {
+  const std::string text = wideResyncFrame();
+  perFrame(state, text.size(), [&] { benchmark::DoNotOptimize(nlohmann::json::parse(text)); });
+}
+BENCHMARK(BM_PlainParseWideResync)->Unit(benchmark::kMillisecond);
 
 void BM_RotatePlayRequest(benchmark::State& state) {
   const ServerRequest request{playRequest()};

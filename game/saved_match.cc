@@ -5,6 +5,7 @@
 
 #include "base/debug_log.h"
 #include "base/json_depth.h"
+#include "base/json_parse.h"
 #include "game/json_fields.h"
 #include "game/match_snapshot_json.h"
 
@@ -62,7 +63,7 @@ Task<std::optional<Json>> readSavedMatchJson(SavedMatchStore& store) {
   }
   Json json;
   try {
-    json = Json::parse(*text);
+    json = parseOrderedJson(*text);
   } catch (const Json::exception& e) {
     // Not only syntax: a number beyond the range of a double fails with another error.
     debugLog("Discarding corrupted game state: " + std::string(e.what()));

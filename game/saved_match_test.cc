@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
+#include <iterator>
+#include <limits>
 #include <string>
 
 #include "base/debug_log.h"
@@ -109,6 +112,12 @@ TEST_F(SavedMatchTest, UnreadableGamesAreNoSavedGameAndStayStored) {
       {"difficulty not text", [](Json& j) { j["difficulty"] = 2; }},
       {"seed null", [](Json& j) { j["matchSeed"] = nullptr; }},
       {"seed fractional", [](Json& j) { j["matchSeed"] = 1.5; }},
+      {"seed 2^63", [](Json& j) { j["matchSeed"] = uint64_t{1} << 63; }},
+      {"scores at the int64 limits",
+       [](Json& j) {
+         j["match"]["scores"] = Json::array(
+             {std::numeric_limits<int64_t>::max(), std::numeric_limits<int64_t>::min(), 0});
+       }},
       {"rules not an object", [](Json& j) { j["rules"] = "classic"; }},
       {"deck code 24", [](Json& j) { j["match"]["deck"][0] = 24; }},
       {"deck code as text", [](Json& j) { j["match"]["deck"][5] = "5"; }},
@@ -193,6 +202,44 @@ TEST_F(SavedMatchTest, DeeplyNestedTextIsNoSavedGame) {
   const auto loaded = load();
   ASSERT_TRUE(loaded);
   EXPECT_EQ(loaded->decisions[0].value, Json::parse("[[[[[[[[[[1]]]]]]]]]]"));
+}
+
+TEST_F(SavedMatchTest, WideObjectsLoadAsNarrowOnes) {
+  std::string wide;  // members of a wide object, each with a comma after it
+  for (int i = 0; i < 20000; ++i)
+    wide += "\"w" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  const auto widened = [&](const std::string& at, const std::string& members) {
+    std::string text = kGolden;
+    return text.insert(text.find(at) + at.size(), members);
+  };
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"wide saved game", widened("{", wide)},
+      {"wide rules", widened(R"("rules":{)", wide)},
+      {"wide match", widened(R"("match":{)", wide)},
+      {"wide decision", widened(R"({"kind":"bid",)", wide)},
+      // A repeated key takes its last value.
+      {"a version repeated", widened("{", R"("version":99,)" + wide)},
+  };
+  for (const auto& c : cases) {
+    store.text = c.text;
+    EXPECT_EQ(load(), sampleMatch()) << c.name;
+    EXPECT_EQ(store.text, c.text) << c.name;
+  }
+  EXPECT_TRUE(log.lines().empty());
+
+  // A wide decision value loads as stored, its keys in their order.
+  store.text = widened(R"("value":)", "{" + wide + R"("last":1},"old":)");
+  const auto loaded = load();
+  ASSERT_TRUE(loaded);
+  const Json& value = loaded->decisions[0].value;
+  ASSERT_EQ(value.size(), 20001u);
+  EXPECT_EQ(value.begin().key(), "w0");
+  EXPECT_EQ(std::prev(value.end()).key(), "last");
+  EXPECT_EQ(value.dump(), "{" + wide + R"("last":1})");
 }
 
 TEST_F(SavedMatchTest, LenientReads) {

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "base/json_depth.h"
+#include "base/json_parse.h"
 #include "game/hand_record_json.h"
 #include "game/json_fields.h"
 
@@ -39,7 +40,7 @@ Json parseObject(std::string_view frame) {
   if (const auto fault = jsonDepthFault(frame)) throw ProtocolException("invalid JSON: " + *fault);
   Json json;
   try {
-    json = Json::parse(frame);
+    json = parseOrderedJson(frame);
   } catch (const Json::parse_error& e) {
     throw ProtocolException("invalid JSON: " + parserMessage(e.what()));
   } catch (const Json::exception&) {

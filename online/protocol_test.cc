@@ -224,6 +224,59 @@ TEST(ServerMessagesTest, FrameLimitCountsUtf16UnitsAndSparesResync) {
   EXPECT_THROW(decodeServerMessage(tooBig), ProtocolException);
 }
 
+// `keys` members "w0":0,"w1":0,... with a comma after each: padding of an object's width.
+std::string wideMembers(int keys) {
+  std::string text;
+  for (int i = 0; i < keys; ++i) text += "\"w" + std::to_string(i) + "\":0,";
+  return text;
+}
+
+TEST(ServerMessagesTest, WideObjectsDecodeAsNarrowOnes) {
+  const std::string record =
+      R"("declarerSeat":1,"contract":120,"madeContract":true,"distributed":false,)"
+      R"("goldenDouble":false,"scoresAfter":[120,0,0],"tookBolt":[false,false,false],)"
+      R"("scoreEvents":["none","none","none"],"barrelAttemptsAfter":[0,0,0]})";
+  const std::string wide = wideMembers(20000);
+  struct Case {
+    const char* name;
+    std::string frame;
+    std::string decoded;  // the scores of a resync, the kind of an event, or the error
+  };
+  const Case cases[] = {
+      {"wide resync", "{" + wide + R"("v":1,"type":"resyncStart","scores":[1,2,3],"history":[]})",
+       "1 2 3"},
+      {"wide record in a resync",
+       R"({"v":1,"type":"resyncStart","scores":[1,2,3],"history":[{)" + wide + record + "]}",
+       "1 2 3 120"},
+      // A repeated key takes its last value.
+      {"wide resync with a repeated type",
+       R"({"type":"pong",)" + wide + R"("v":1,"scores":[4,5,6],"history":[],"type":"resyncStart"})",
+       "4 5 6"},
+      {"wide pong beyond the frame limit", "{" + wide + R"("v":1,"type":"pong"})",
+       "frame too large"},
+      {"wide event within the frame limit",
+       R"({"v":1,"type":"event","event":{)" + wideMembers(1000) +
+           R"("kind":"marriage","seat":0,"suit":1,"value":60}})",
+       "marriage"},
+  };
+  for (const auto& c : cases) {
+    std::string decoded;
+    try {
+      const ServerMessage message = decodeServerMessage(c.frame);
+      if (const auto* resync = std::get_if<ResyncStartMessage>(&message)) {
+        for (const int64_t score : resync->scores) decoded += std::to_string(score) + " ";
+        for (const auto& deal : resync->history) decoded += std::to_string(deal.contract) + " ";
+        decoded.pop_back();
+      } else if (const auto* event = std::get_if<GameEventMessage>(&message)) {
+        decoded = event->event.kind();
+      }
+    } catch (const ProtocolException& e) {
+      decoded = e.message();
+    }
+    EXPECT_EQ(decoded, c.decoded) << c.name;
+  }
+}
+
 TEST(ServerMessagesTest, HandWrittenFramesKeepWhatTheyCarry) {
   EXPECT_TRUE(std::holds_alternative<PongMessage>(decodeServerMessage(R"({"v":1,"type":"pong"})")));
   EXPECT_TRUE(std::holds_alternative<ResyncEndMessage>(

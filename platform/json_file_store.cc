@@ -22,6 +22,7 @@
 #include "base/errors.h"
 #include "base/guard.h"
 #include "base/json_depth.h"
+#include "base/json_parse.h"
 
 namespace vellisar {
 
@@ -233,7 +234,7 @@ bool loadFile(const fs::path& file, Json& values) {
   std::string fault = jsonDepthFault(text).value_or("");
   if (fault.empty()) {
     try {
-      Json parsed = Json::parse(text);
+      Json parsed = parseOrderedJson(text);
       if (parsed.is_object()) {
         values = std::move(parsed);
         return true;

@@ -182,6 +182,43 @@ TEST_F(JsonFileStoreTest, NestingWithinTheLimitIsKept) {
   EXPECT_EQ(entries(dir_), std::vector<std::string>{"settings.json"});
 }
 
+TEST_F(JsonFileStoreTest, WideObjectsAreReadAndSavedBackWhole) {
+  std::string wide;  // members of a wide object, each with a comma after it
+  for (int i = 0; i < 20000; ++i)
+    wide += "\"w" + std::to_string(i) + "\": " + std::to_string(i) + ",";
+  const std::string settings = R"("set_haptics_on": false, "mp_display_name": "Ольга")";
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"wide file", "{" + wide + settings + "}"},
+      {"wide value", R"({"set_rules": {)" + wide + R"("minBid": 100}, )" + settings + "}"},
+      {"wide value in a list", R"({"list": [1, {)" + wide + R"("x": 2}], )" + settings + "}"},
+      // A repeated key takes its last value.
+      {"a setting repeated", R"({"mp_display_name": "Olga", )" + wide + settings + "}"},
+  };
+  for (const auto& c : cases) {
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    writeFile(file(), c.text);
+    DebugLogCapture log;
+    auto store = open();
+    EXPECT_EQ(store->getString("mp_display_name"), "Ольга") << c.name;
+    EXPECT_EQ(store->getBool("set_haptics_on"), false) << c.name;
+    await(store->setBool("set_haptics_on", true));
+    EXPECT_TRUE(log.lines().empty()) << c.name;
+    EXPECT_EQ(entries(dir_), std::vector<std::string>{"settings.json"}) << c.name;
+    // Saved back with every key in its place, only the change changed.
+    nlohmann::json expected = nlohmann::json::parse(c.text);
+    expected["set_haptics_on"] = true;
+    const std::string saved = readFile(file());
+    EXPECT_EQ(nlohmann::json::parse(saved), expected) << c.name;
+    EXPECT_LT(saved.find("\"w19998\""), saved.find("\"w19999\"")) << c.name;
+    EXPECT_LT(saved.find("\"w19999\""), saved.find("\"set_haptics_on\"")) << c.name;
+  }
+}
+
 TEST_F(JsonFileStoreTest, ASecondCorruptFileDoesNotReplaceTheFirstOneMovedAside) {
   fs::create_directories(dir_);
   writeFile(file(), "first{");

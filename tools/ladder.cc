@@ -29,6 +29,7 @@
 #include <string>
 #include <vector>
 
+#include "base/json_parse.h"
 #include "platform/asset_store.h"
 #include "players/heuristic_match.h"
 #include "players/match_test_support.h"
@@ -275,7 +276,7 @@ std::optional<Tally> playInJobs(const std::array<int, 3>& levels, const Agreemen
     int status = 0;
     waitpid(pid, &status, 0);
     try {
-      total.add(ordered_json::parse(text));
+      total.add(parseOrderedJson(text));
     } catch (const std::exception& e) {
       std::cerr << "a job failed: " << e.what() << "\n";
       ok = false;
