@@ -77,7 +77,7 @@ void BM_BadFrameBurst(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * frames);
   spawn(client.dispose());
 }
-BENCHMARK(BM_BadFrameBurst)->Arg(10000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_BadFrameBurst)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 }  // namespace vellisar
