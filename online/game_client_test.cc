@@ -168,10 +168,10 @@ TEST_F(GameClientTest, AFrameAboveThePayloadLimitIsLoggedWithItsSizeThenTheClien
       R"({"v":1,"type":"pong","pad":")" + std::string(2 * 1024 * 1024, 'p') + R"("})";
   server_.sendText(pong);
   ASSERT_TRUE(pumpLoopUntil([&] { return client_->reconnectPending(); }));
-  EXPECT_EQ(log_.lines(), std::vector<std::string>{"WebSocket: closing the connection: an incoming "
-                                                   "frame of " +
-                                                   std::to_string(pong.size()) +
-                                                   " bytes is above the limit of 1048576 bytes"});
+  const std::string line = "WebSocket: closing the connection: an incoming frame of " +
+                           std::to_string(pong.size()) +
+                           " bytes is above the limit of 1048576 bytes";
+  EXPECT_EQ(log_.lines(), std::vector<std::string>{line});
   const int before = opens_;
   scheduler_.advance(milliseconds(500));
   EXPECT_EQ(opens_, before + 1);
