@@ -63,10 +63,12 @@ struct QueuedEnd {
 };
 using QueuedReport = std::variant<QueuedText, QueuedBinary, QueuedEnd>;
 
+// What a report holds in the queue, so that a flood of tiny frames is counted too.
 size_t queuedSize(const QueuedReport& report) {
-  if (const auto* text = std::get_if<QueuedText>(&report)) return text->text.size();
-  if (const auto* binary = std::get_if<QueuedBinary>(&report)) return binary->data.size();
-  return 0;
+  size_t size = sizeof(QueuedReport);
+  if (const auto* text = std::get_if<QueuedText>(&report)) size += text->text.size();
+  if (const auto* binary = std::get_if<QueuedBinary>(&report)) size += binary->data.size();
+  return size;
 }
 
 // The size of a frame above the payload limit is known only to libsoup, which names it in a
