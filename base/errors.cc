@@ -4,27 +4,45 @@
 
 #include <cstdlib>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace vellisar {
+
+namespace {
+
+std::vector<void*> callerFrames(int skipFrames) {
+  void* frames[64];
+  const int count = backtrace(frames, 64);
+  if (count <= skipFrames) return {};
+  return std::vector<void*>(frames + skipFrames, frames + count);
+}
+
+std::string describeFrames(const std::vector<void*>& frames) {
+  const int count = static_cast<int>(frames.size());
+  std::unique_ptr<char*, decltype(&std::free)> symbols(
+      count > 0 ? backtrace_symbols(frames.data(), count) : nullptr, &std::free);
+  std::string out;
+  for (int i = 0; i < count; ++i) {
+    out.append("#").append(std::to_string(i)).append(" ");
+    out.append(symbols ? symbols.get()[i] : "?");
+    out += '\n';
+  }
+  return out;
+}
+
+}  // namespace
 
 NamedException::NamedException(std::string name, std::string message)
     : name_(std::move(name)),
       message_(std::move(message)),
       what_(name_ + ": " + message_),
-      stackTrace_(currentStackTrace(2)) {}
+      frames_(callerFrames(2)) {}
+
+std::string NamedException::stackTrace() const { return describeFrames(frames_); }
 
 std::string currentStackTrace(int skipFrames) {
-  void* frames[64];
-  const int count = backtrace(frames, 64);
-  std::unique_ptr<char*, decltype(&std::free)> symbols(backtrace_symbols(frames, count),
-                                                       &std::free);
-  std::string out;
-  for (int i = skipFrames; i < count; ++i) {
-    out.append("#").append(std::to_string(i - skipFrames)).append(" ");
-    out.append(symbols ? symbols.get()[i] : "?");
-    out += '\n';
-  }
-  return out;
+  return describeFrames(callerFrames(skipFrames + 1));
 }
 
 }  // namespace vellisar

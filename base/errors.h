@@ -1,6 +1,7 @@
 #pragma once
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace vellisar {
 
@@ -19,13 +20,15 @@ class NamedException : public std::exception {
   const char* what() const noexcept override { return what_.c_str(); }
   const std::string& name() const { return name_; }
   const std::string& message() const { return message_; }
-  const std::string& stackTrace() const { return stackTrace_; }
+  // One frame per line. The frames are named only here: naming them costs far more than
+  // taking them, and most of these exceptions are caught and dropped unread.
+  std::string stackTrace() const;
 
  private:
   std::string name_;
   std::string message_;
   std::string what_;
-  std::string stackTrace_;
+  std::vector<void*> frames_;
 };
 
 // The stack of the calling thread, one frame per line.

@@ -140,6 +140,46 @@ TEST_F(GameClientTest, PublishesDecodedFramesAndDropsBadOnesStayingConnected) {
                              "GameClient: dropping bad frame: suit index out of range: 7"}));
 }
 
+// Each frame of a burst of bad ones keeps its one line, in the order they came, and the frame
+// after the burst still arrives.
+TEST_F(GameClientTest, EveryFrameOfABurstOfBadOnesIsLoggedOnceInOrder) {
+  connect(server_.url());
+  std::vector<std::string> expected;
+  for (int i = 0; i < 3000; ++i) {
+    const std::string kind = "noSuchEvent" + std::to_string(i);
+    server_.sendText(R"({"v":1,"type":"event","event":{"kind":")" + kind + R"("}})");
+    expected.push_back("GameClient: dropping bad frame: unknown event kind: " + kind);
+  }
+  server_.sendText(R"({"v":1,"type":"pong"})");
+  ASSERT_TRUE(pumpLoopUntil([&] { return !messages_.empty(); }));
+  std::vector<std::string> clientLines;
+  for (const auto& line : log_.lines())
+    if (line.starts_with("GameClient: ")) clientLines.push_back(line);
+  EXPECT_TRUE(clientLines == expected) << clientLines.size() << " lines";
+  EXPECT_TRUE(std::holds_alternative<PongMessage>(messages_[0]));
+  EXPECT_EQ(status(), ConnStatus::connected);
+}
+
+// A frame above the socket's payload limit ends the connection with one line that says why;
+// the client then rejoins as after any drop.
+TEST_F(GameClientTest, AFrameAboveThePayloadLimitIsLoggedWithItsSizeThenTheClientRejoins) {
+  connectWithSession();
+  const std::string pong =
+      R"({"v":1,"type":"pong","pad":")" + std::string(2 * 1024 * 1024, 'p') + R"("})";
+  server_.sendText(pong);
+  ASSERT_TRUE(pumpLoopUntil([&] { return client_->reconnectPending(); }));
+  const std::string line = "WebSocket: closing the connection: an incoming frame of " +
+                           std::to_string(pong.size()) +
+                           " bytes is above the limit of 1048576 bytes";
+  EXPECT_EQ(log_.lines(), std::vector<std::string>{line});
+  const int before = opens_;
+  scheduler_.advance(milliseconds(500));
+  EXPECT_EQ(opens_, before + 1);
+  ASSERT_TRUE(pumpLoopUntil([&] { return server_.received().size() == 1; }));
+  EXPECT_EQ(server_.receivedTypes(), std::vector<std::string>{"rejoin"});
+  EXPECT_EQ(status(), ConnStatus::connected);
+}
+
 Json requestFrame(Json request) {
   return {{"v", 1}, {"type", "request"}, {"request", std::move(request)}};
 }

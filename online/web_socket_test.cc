@@ -1,7 +1,13 @@
 #include "platform/web_socket.h"
 
+#include <glib.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "base/debug_log.h"
 #include "base/errors.h"
 #include "base/guard.h"
 #include "online/scripted_game_server.h"
@@ -32,6 +38,8 @@ struct Reports {
 };
 
 TEST(WebSocketTest, CarriesFramesUpToThePayloadLimitAndEndsOnceBeyondIt) {
+  setDebugLogEcho(false);
+  DebugLogCapture log;
   ScriptedGameServer server;
   Reports reports;
   auto socket = openWebSocket(server.url(), reports.handlers());
@@ -50,12 +58,75 @@ TEST(WebSocketTest, CarriesFramesUpToThePayloadLimitAndEndsOnceBeyondIt) {
   server.sendText(big + "y");
   ASSERT_TRUE(pumpLoopUntil([&] { return !reports.ends.empty(); }));
   pumpLoopPending();
-  EXPECT_EQ(reports.ends.size(), 1u);
+  setDebugLogEcho(true);
+  const std::string why = "an incoming frame of 1048577 bytes is above the limit of 1048576 bytes";
+  EXPECT_EQ(log.lines(), std::vector<std::string>{"WebSocket: closing the connection: " + why});
+  ASSERT_EQ(reports.ends.size(), 1u);
+  EXPECT_EQ(reports.ends[0], why);
   EXPECT_EQ(reports.texts.size(), 1u);
   EXPECT_FALSE(socket->isOpen());
   EXPECT_THROW(socket->sendText("{}"), StateError);
   socket->close();
   socket->close();
+}
+
+// A burst waits for the handlers in a queue and reaches them a slice at a time: a redraw, set
+// off by a timer as the frame clock does, gets its turns in the middle of the burst, every frame
+// arrives once and in order (the large ones too, which overflow the queue), and the end of the
+// stream comes after the last of them.
+TEST(WebSocketTest, ABurstArrivesInOrderInSlicesThatLetTheWindowRedraw) {
+  ScriptedGameServer server;
+  Reports reports;
+  WebSocketHandlers handlers = reports.handlers();
+  handlers.onText = [&](std::string text) {
+    if (text.size() < 100) g_usleep(1000);  // a handler that takes its time
+    reports.texts.push_back(std::move(text));
+  };
+  size_t textsAtTheEnd = 0;
+  handlers.onClosed = [&](std::optional<std::string> error) {
+    textsAtTheEnd = reports.texts.size();
+    reports.ends.push_back(std::move(error));
+  };
+  auto socket = openWebSocket(server.url(), handlers);
+  ASSERT_TRUE(pumpLoopUntil([&] { return reports.ready; }));
+
+  struct Redraws {
+    const Reports* reports;
+    std::vector<size_t> textsSeen;
+  } redraws{&reports, {}};
+  const guint timer = g_timeout_add(
+      1,
+      [](gpointer data) -> gboolean {
+        g_idle_add_full(
+            G_PRIORITY_HIGH_IDLE + 20,  // GDK's redraw
+            [](gpointer d) -> gboolean {
+              auto* r = static_cast<Redraws*>(d);
+              r->textsSeen.push_back(r->reports->texts.size());
+              return G_SOURCE_REMOVE;
+            },
+            data, nullptr);
+        return G_SOURCE_CONTINUE;
+      },
+      &redraws);
+
+  std::vector<std::string> sent;
+  for (int i = 0; i < 60; ++i) sent.push_back("small " + std::to_string(i));
+  for (const auto& frame : sent) server.sendText(frame);
+  ASSERT_TRUE(pumpLoopUntil([&] { return reports.texts.size() == sent.size(); }));
+  g_source_remove(timer);
+  const auto midBurst = std::count_if(redraws.textsSeen.begin(), redraws.textsSeen.end(),
+                                      [&](size_t n) { return n > 0 && n < sent.size(); });
+  EXPECT_GE(midBurst, 2) << "the frames went through without a redraw between them";
+
+  for (int i = 0; i < 20; ++i) sent.push_back(std::to_string(i) + std::string(1000 * 1000, 'x'));
+  sent.push_back("last");
+  for (size_t i = 60; i < sent.size(); ++i) server.sendText(sent[i]);
+  server.dropConnections();
+  ASSERT_TRUE(pumpLoopUntil([&] { return !reports.ends.empty(); }));
+  pumpLoopPending();
+  EXPECT_TRUE(reports.texts == sent) << reports.texts.size() << " frames";
+  EXPECT_EQ(textsAtTheEnd, sent.size());
+  EXPECT_EQ(reports.ends.size(), 1u);
 }
 
 TEST(WebSocketTest, AThrowingHandlerReachesTheUncaughtErrorHandlerAndTheSocketStays) {
