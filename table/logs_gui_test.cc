@@ -358,20 +358,16 @@ TEST_F(LogsGuiTest, TheScoreLogsScrollIndicatorLeavesTheLastDigitClear) {
   const auto slider = shot.boundsWhere(light, indicator);
   ASSERT_TRUE(slider.has_value()) << "no indicator drawn";
   auto& table = static_cast<ScoreLogTable&>(byName("score-log-table"));
-  for (Gtk::Widget* row : table.rowBox()->get_children()) {
-    // The last seat's score, right-aligned: its text ends at the cell's right edge.
-    auto* cell = static_cast<Gtk::Box*>(row)->get_children().back();
-    const Gdk::Rectangle b = boundsInWindow(*cell);
-    EXPECT_LE(b.get_x() + b.get_width(), slider->get_x())
-        << "the score ends at " << b.get_x() + b.get_width() << ", the indicator starts at "
-        << slider->get_x() << " " << indicator.get_width();
-    break;
-  }
-  // The header's column stays over the scores'.
-  auto header = static_cast<Gtk::Box&>(byName("score-log-header")).get_children().back();
-  auto score =
+  // The last seat's scores, right-aligned: their text ends at the cell's right edge.
+  Gtk::Widget* score =
       static_cast<Gtk::Box*>(table.rowBox()->get_children().front())->get_children().back();
-  EXPECT_EQ(boundsInWindow(*header).get_x(), boundsInWindow(*score).get_x());
+  const Gdk::Rectangle cell = boundsInWindow(*score);
+  EXPECT_LE(cell.get_x() + cell.get_width(), slider->get_x())
+      << "the scores end at " << cell.get_x() + cell.get_width() << ", the indicator starts at "
+      << slider->get_x();
+  // The header's column stays over the scores'.
+  Gtk::Widget* header = static_cast<Gtk::Box&>(byName("score-log-header")).get_children().back();
+  EXPECT_EQ(boundsInWindow(*header).get_x(), cell.get_x());
   EXPECT_EQ(boundsInWindow(*header).get_width(), boundsInWindow(*score).get_width());
 }
 
