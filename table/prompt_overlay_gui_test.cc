@@ -483,6 +483,50 @@ TEST_F(PromptOverlayTableGuiTest, EachPanelStartsWhereOneReturnLosesNothing) {
   }
 }
 
+// A panel without a frame shows the whole ring of its focused answer, which the app's controls
+// draw outside themselves: the timed undo's and the gift's two answers alike.
+TEST_F(PromptOverlayTableGuiTest, AFramelessPanelShowsTheWholeRingOfItsFocusedAnswer) {
+  show(1280, 720);
+  const ThemeColour ring = AppTheme::of(*overlay_).cream;
+  const testing::Rgb cream{ring.r, ring.g, ring.b};
+  for (const bool timed : {true, false}) {
+    SCOPED_TRACE(timed ? "timed" : "with OK");
+    auto prompt =
+        std::make_shared<UndoPrompt>(timed ? std::optional<Millis>(Millis(1750)) : std::nullopt);
+    showPrompt(prompt);
+    ASSERT_TRUE(testing::pumpUntil([&] { return overlay_->panelRect().has_value(); }));
+    ASSERT_TRUE(testing::pumpUntil([&] {
+      Gtk::Widget* focus = window().get_focus();
+      return focus != nullptr && focus->get_name() == "prompt-action/undo";
+    }));
+    // The ring as after a key press.
+    window().set_focus_visible(true);
+    testing::pumpFor(milliseconds(100));
+    testing::settle(*overlay_);
+    const auto shot = testing::Snapshot::ofScreen(window());
+    shot.writePngIfAsked(timed ? "prompt-overlay-timed-undo-focus" : "prompt-overlay-undo-focus");
+    Gtk::Widget& undo = *window().get_focus();
+    const Point centre = testing::drawnCentre(*overlay_, undo);
+    const double halfW = undo.get_allocated_width() / 2.0,
+                 halfH = undo.get_allocated_height() / 2.0;
+    // The ring's line runs 3 to 5 outside the button on every side.
+    const struct {
+      const char* side;
+      Point at;
+    } probes[] = {{"top", {centre.x, centre.y - halfH - 4}},
+                  {"bottom", {centre.x, centre.y + halfH + 4}},
+                  {"left", {centre.x - halfW - 4, centre.y}},
+                  {"right", {centre.x + halfW + 4, centre.y}}};
+    for (const auto& probe : probes) {
+      EXPECT_NEAR_COLOR(shot.at(static_cast<int>(probe.at.x), static_cast<int>(probe.at.y)), cream,
+                        40)
+          << probe.side;
+    }
+    prompt->accept();
+    ASSERT_TRUE(testing::pumpUntil([&] { return !overlay_->get_visible(); }));
+  }
+}
+
 TEST_F(PromptOverlayTableGuiTest, BidPanel) {
   answerOverTheTable(
       1280, 720, [this] { showPrompt(std::make_shared<BidPrompt>(false, false, 105, 140, 100)); },
