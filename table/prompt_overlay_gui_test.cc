@@ -527,6 +527,69 @@ TEST_F(PromptOverlayTableGuiTest, AFramelessPanelShowsTheWholeRingOfItsFocusedAn
   }
 }
 
+// A step button that its own press disables hands the focus, with its ring, to the nearest step
+// button that stays enabled, where Return steps again: by real keys, on the bid and on the
+// final contract.
+TEST_F(PromptOverlayTableGuiTest, AStepThatDisablesItselfHandsTheFocusToTheNearestStep) {
+  ASSERT_TRUE(testing::hasXTest());
+  show(1280, 720);
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<Prompt>()> prompt;
+    const char* step;   // pressed until it disables itself
+    const char* lands;  // where the focus goes then
+  };
+  auto bid = [this] {
+    auto p = std::make_shared<BidPrompt>(false, false, 105, 140, 100);
+    showPrompt(p);
+    return p;
+  };
+  auto contract = [this] {
+    auto p = std::make_shared<ContractPrompt>(120, 140, 120, true);
+    showPrompt(p);
+    return p;
+  };
+  const Case cases[] = {
+      {"bid, to the maximum", bid, "stepper/»", "stepper/–"},
+      {"bid, up to the maximum", bid, "stepper/+", "stepper/–"},
+      {"bid, down to the minimum", bid, "stepper/–", "stepper/+"},
+      {"bid, to the minimum", bid, "stepper/«", "stepper/+"},
+      {"final contract, to the maximum", contract, "stepper/»", "stepper/–"},
+      {"final contract, down to the minimum", contract, "stepper/–", "stepper/+"},
+  };
+  auto focusName = [&]() -> std::string {
+    Gtk::Widget* focus = window().get_focus();
+    return focus ? focus->get_name().raw() : "no focus";
+  };
+  auto key = [&](guint keyval) {
+    testing::realKey(window(), keyval);
+    testing::pumpFor(milliseconds(120));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::shared_ptr<Prompt> prompt = c.prompt();
+    ASSERT_TRUE(testing::pumpUntil([&] { return overlay_->panelRect().has_value(); }));
+    ASSERT_TRUE(testing::pumpUntil([&] { return focusName() == "stepper/+"; })) << focusName();
+    auto& value =
+        static_cast<Gtk::Label&>(*testing::findByName(*overlay_->panel(), "stepper/value"));
+    // Down steps need room below: one step up first.
+    if (std::string(c.step) != "stepper/+" && std::string(c.step) != "stepper/»")
+      key(GDK_KEY_Return);
+    for (int i = 0; i < 12 && focusName() != c.step; ++i) key(GDK_KEY_Tab);
+    ASSERT_EQ(focusName(), c.step);
+    for (int i = 0; i < 12 && focusName() == c.step; ++i) key(GDK_KEY_Return);
+    EXPECT_EQ(focusName(), c.lands);
+    Gtk::Widget* focus = window().get_focus();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus->has_visible_focus()) << "the ring shows";
+    const std::string before = value.get_text();
+    key(GDK_KEY_Return);
+    EXPECT_NE(value.get_text(), before) << "Return steps from there";
+    game_->overlays().remove(TablePrompts::kOverlay);
+    ASSERT_TRUE(testing::pumpUntil([&] { return !overlay_->get_visible(); }));
+  }
+}
+
 TEST_F(PromptOverlayTableGuiTest, BidPanel) {
   answerOverTheTable(
       1280, 720, [this] { showPrompt(std::make_shared<BidPrompt>(false, false, 105, 140, 100)); },
