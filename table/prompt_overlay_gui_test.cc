@@ -684,6 +684,57 @@ TEST_F(PromptOverlayTableGuiTest, PanelsOnNarrowWindowsStayInside) {
 
 // Resizes across the short-screen line keep the game-over panel that is up, with its entrance
 // played out, instead of building it anew.
+// Tab on the game-over panel goes between its two answers and nowhere else, in the wide and
+// the narrow layout; the page keys scroll the standings, wherever the focus is.
+TEST_F(PromptOverlayTableGuiTest, TheGameOverPanelsTabStopsAreItsTwoAnswers) {
+  ASSERT_TRUE(testing::hasXTest());
+  show(1280, 720);
+  const MatchSummary summary{.winner = 1,
+                             .finalScores = {0, 1000, 0},
+                             .history = std::vector<HandRecord>(30, testing::winningHand())};
+  for (const auto& [width, height, wide] : {std::tuple{1280, 720, true}, {480, 700, false}}) {
+    SCOPED_TRACE(wide ? "wide" : "narrow");
+    window().resize(width, height);
+    ASSERT_TRUE(
+        testing::pumpUntil([&] { return overlay_->get_parent()->get_allocated_width() == width; }));
+    showPrompt(std::make_shared<GameOverPrompt>(summary));
+    GameOverPanel* panel = nullptr;
+    ASSERT_TRUE(testing::pumpUntil([&] {
+      panel = dynamic_cast<GameOverPanel*>(overlay_->panel());
+      return panel && panel->entrance() >= 1.0 && panel->wide() == wide;
+    }));
+    auto focusName = [&]() -> std::string {
+      Gtk::Widget* focus = window().get_focus();
+      return focus ? focus->get_name().raw() : "no focus";
+    };
+    ASSERT_TRUE(testing::pumpUntil([&] { return focusName() == "gameover/play-again"; }))
+        << focusName();
+    std::vector<std::string> stops;
+    for (int i = 0; i < 4; ++i) {
+      testing::realKey(window(), GDK_KEY_Tab);
+      testing::pumpFor(milliseconds(120));
+      stops.push_back(focusName());
+    }
+    EXPECT_EQ(stops, (std::vector<std::string>{"gameover/main-menu", "gameover/play-again",
+                                               "gameover/main-menu", "gameover/play-again"}));
+    auto& scroll = static_cast<ScrollPanelWithHint&>(
+        *testing::findAllVisible(*panel, [](Gtk::Widget& w) {
+           return dynamic_cast<ScrollPanelWithHint*>(&w) != nullptr;
+         }).front());
+    auto adjustment = scroll.scroller().get_vadjustment();
+    ASSERT_GT(adjustment->get_upper(), adjustment->get_page_size()) << "the standings scroll";
+    testing::realKey(window(), GDK_KEY_End);
+    EXPECT_TRUE(testing::pumpUntil([&] {
+      return adjustment->get_value() == adjustment->get_upper() - adjustment->get_page_size();
+    }));
+    testing::realKey(window(), GDK_KEY_Home);
+    EXPECT_TRUE(testing::pumpUntil([&] { return adjustment->get_value() == 0; }));
+    EXPECT_EQ(focusName(), "gameover/play-again");
+    game_->overlays().remove(TablePrompts::kOverlay);
+    ASSERT_TRUE(testing::pumpUntil([&] { return !overlay_->get_visible(); }));
+  }
+}
+
 TEST_F(PromptOverlayTableGuiTest, TheGameOverPanelKeepsItsEntranceAcrossTheShortScreenLine) {
   show(800, 700);
   showPrompt(std::make_shared<GameOverPrompt>(
