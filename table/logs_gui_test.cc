@@ -331,6 +331,46 @@ TEST_F(LogsGuiTest, ThirtyScoreLogRowsScrollInside320WhileHeaderBoltsAndOkStayIn
   EXPECT_TRUE(pumpUntil([&] { return closed; }));
 }
 
+// While the rows scroll, the scroll indicator stands beside the right-hand column, not over
+// its last digit: the indicator's pixels and the digits' fall in columns of their own.
+TEST_F(LogsGuiTest, TheScoreLogsScrollIndicatorLeavesTheLastDigitClear) {
+  ASSERT_TRUE(hasXTest());
+  mountPage([] { return std::make_shared<Gtk::Box>(); }, 560, 720);
+  spawn([](Future<void> f) -> Task<void> {
+    co_await f;
+  }(showScoreLogDialog(*navigator_, thirtyDeals(), {"You", "Ann", "Bob"}, Agreements{})));
+  Gtk::Widget* area = nullptr;
+  ASSERT_TRUE(pumpUntil([&] { return (area = findByName(window(), "score-log-scroll")); }));
+  auto& scroller = static_cast<Gtk::ScrolledWindow&>(*area);
+  settle(window());
+  // Scrolled by a real key, the indicator shows.
+  realKey(window(), GDK_KEY_Page_Down);
+  ASSERT_TRUE(pumpUntil([&] { return scroller.get_vadjustment()->get_value() > 0; }));
+  Gtk::Scrollbar* bar = scroller.get_vscrollbar();
+  ASSERT_NE(bar, nullptr);
+  ASSERT_TRUE(pumpUntil([&] { return bar->get_child_visible() && bar->get_mapped(); }));
+  settle(window());
+  const Snapshot shot = Snapshot::ofScreen(window());
+  shot.writePngIfAsked("score-log-scrolling");
+  const Gdk::Rectangle indicator = boundsInWindow(*bar);
+  // The slider: lighter than the panel, in the indicator's band.
+  const auto light = [](const Rgb& c) { return c.r > 120 && c.g > 100 && c.b > 100; };
+  const auto slider = shot.boundsWhere(light, indicator);
+  ASSERT_TRUE(slider.has_value()) << "no indicator drawn";
+  auto& table = static_cast<ScoreLogTable&>(byName("score-log-table"));
+  // The last seat's scores, right-aligned: their text ends at the cell's right edge.
+  Gtk::Widget* score =
+      static_cast<Gtk::Box*>(table.rowBox()->get_children().front())->get_children().back();
+  const Gdk::Rectangle cell = boundsInWindow(*score);
+  EXPECT_LE(cell.get_x() + cell.get_width(), slider->get_x())
+      << "the scores end at " << cell.get_x() + cell.get_width() << ", the indicator starts at "
+      << slider->get_x();
+  // The header's column stays over the scores'.
+  Gtk::Widget* header = static_cast<Gtk::Box&>(byName("score-log-header")).get_children().back();
+  EXPECT_EQ(boundsInWindow(*header).get_x(), cell.get_x());
+  EXPECT_EQ(boundsInWindow(*header).get_width(), boundsInWindow(*score).get_width());
+}
+
 // Long names in a narrow dialog: each is cut with an ellipsis inside its own seat column, which
 // it shares with the scores below, and its text stands clear of the column before.
 TEST_F(LogsGuiTest, TheScoreLogsHeaderNamesStayInsideTheirColumns) {

@@ -18,6 +18,9 @@ namespace {
 
 constexpr double kDimFree = 0.4;
 constexpr double kDimAnchored = 0.12;
+// The offscreen window reaches this far past the panel on every side: the focus rings that the
+// app's controls draw outside themselves show whole on a panel without a frame.
+constexpr int kRingRoom = 5;
 
 }  // namespace
 
@@ -250,7 +253,7 @@ void PromptOverlay::on_size_allocate(Gtk::Allocation& allocation) {
   needsPlacement_ = false;
   const int w = std::max(1, static_cast<int>(std::lround(panelSize_.x)));
   const int h = std::max(1, static_cast<int>(std::lround(panelSize_.y)));
-  if (offscreen_) gdk_window_resize(offscreen_, w, h);
+  if (offscreen_) gdk_window_resize(offscreen_, w + 2 * kRingRoom, h + 2 * kRingRoom);
   // Measured above; the allocation is the panel's own size inside the offscreen window.
   int minWidth = 0;
   int natWidth = 0;
@@ -258,7 +261,7 @@ void PromptOverlay::on_size_allocate(Gtk::Allocation& allocation) {
   int minHeight = 0;
   int natHeight = 0;
   panel_->get_preferred_height_for_width(w, minHeight, natHeight);
-  Gtk::Allocation inner(0, 0, w, h);
+  Gtk::Allocation inner(kRingRoom, kRingRoom, w, h);
   panel_->size_allocate(inner);
   queue_draw();
 }
@@ -288,8 +291,8 @@ void PromptOverlay::on_realize() {
   GdkWindowAttr off{};
   off.x = 0;
   off.y = 0;
-  off.width = std::max(1, static_cast<int>(panelSize_.x));
-  off.height = std::max(1, static_cast<int>(panelSize_.y));
+  off.width = std::max(1, static_cast<int>(panelSize_.x)) + 2 * kRingRoom;
+  off.height = std::max(1, static_cast<int>(panelSize_.y)) + 2 * kRingRoom;
   off.window_type = GDK_WINDOW_OFFSCREEN;
   off.wclass = GDK_INPUT_OUTPUT;
   off.event_mask = attributes.event_mask;
@@ -385,11 +388,12 @@ bool PromptOverlay::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {
         cr->save();
         cr->translate(panelOffset_.x, panelOffset_.y);
         if (scale_ != 1) cr->scale(scale_, scale_);
-        cairo_set_source_surface(cr->cobj(), surface, 0, 0);
+        cairo_set_source_surface(cr->cobj(), surface, -kRingRoom, -kRingRoom);
         // A shrunk panel is smoothed; one at scale 1 is copied pixel for pixel.
         if (scale_ == 1)
           cairo_pattern_set_filter(cairo_get_source(cr->cobj()), CAIRO_FILTER_NEAREST);
-        cr->rectangle(0, 0, panelSize_.x, panelSize_.y);
+        cr->rectangle(-kRingRoom, -kRingRoom, panelSize_.x + 2 * kRingRoom,
+                      panelSize_.y + 2 * kRingRoom);
         cr->fill();
         cr->restore();
       }
@@ -467,15 +471,15 @@ GdkWindow* PromptOverlay::pickChild(GdkWindow*, double x, double y, PromptOverla
 
 void PromptOverlay::toEmbedder(GdkWindow*, double x, double y, double* ex, double* ey,
                                PromptOverlay* self) {
-  *ex = self->panelOffset_.x + x * self->scale_;
-  *ey = self->panelOffset_.y + y * self->scale_;
+  *ex = self->panelOffset_.x + (x - kRingRoom) * self->scale_;
+  *ey = self->panelOffset_.y + (y - kRingRoom) * self->scale_;
 }
 
 void PromptOverlay::fromEmbedder(GdkWindow*, double ex, double ey, double* x, double* y,
                                  PromptOverlay* self) {
   const double s = self->scale_ > 0 ? self->scale_ : 1;
-  *x = (ex - self->panelOffset_.x) / s;
-  *y = (ey - self->panelOffset_.y) / s;
+  *x = (ex - self->panelOffset_.x) / s + kRingRoom;
+  *y = (ey - self->panelOffset_.y) / s + kRingRoom;
 }
 
 gboolean PromptOverlay::onDamage(GtkWidget*, GdkEvent*, PromptOverlay* self) {

@@ -483,6 +483,113 @@ TEST_F(PromptOverlayTableGuiTest, EachPanelStartsWhereOneReturnLosesNothing) {
   }
 }
 
+// A panel without a frame shows the whole ring of its focused answer, which the app's controls
+// draw outside themselves: the timed undo's and the gift's two answers alike.
+TEST_F(PromptOverlayTableGuiTest, AFramelessPanelShowsTheWholeRingOfItsFocusedAnswer) {
+  show(1280, 720);
+  const ThemeColour ring = AppTheme::of(*overlay_).cream;
+  const testing::Rgb cream{ring.r, ring.g, ring.b};
+  for (const bool timed : {true, false}) {
+    SCOPED_TRACE(timed ? "timed" : "with OK");
+    auto prompt =
+        std::make_shared<UndoPrompt>(timed ? std::optional<Millis>(Millis(1750)) : std::nullopt);
+    showPrompt(prompt);
+    ASSERT_TRUE(testing::pumpUntil([&] { return overlay_->panelRect().has_value(); }));
+    ASSERT_TRUE(testing::pumpUntil([&] {
+      Gtk::Widget* focus = window().get_focus();
+      return focus != nullptr && focus->get_name() == "prompt-action/undo";
+    }));
+    // The ring as after a key press.
+    window().set_focus_visible(true);
+    testing::pumpFor(milliseconds(100));
+    testing::settle(*overlay_);
+    const auto shot = testing::Snapshot::ofScreen(window());
+    shot.writePngIfAsked(timed ? "prompt-overlay-timed-undo-focus" : "prompt-overlay-undo-focus");
+    Gtk::Widget& undo = *window().get_focus();
+    const Point centre = testing::drawnCentre(*overlay_, undo);
+    const double halfW = undo.get_allocated_width() / 2.0,
+                 halfH = undo.get_allocated_height() / 2.0;
+    // The ring's line runs 3 to 5 outside the button on every side.
+    const struct {
+      const char* side;
+      Point at;
+    } probes[] = {{"top", {centre.x, centre.y - halfH - 4}},
+                  {"bottom", {centre.x, centre.y + halfH + 4}},
+                  {"left", {centre.x - halfW - 4, centre.y}},
+                  {"right", {centre.x + halfW + 4, centre.y}}};
+    for (const auto& probe : probes) {
+      EXPECT_NEAR_COLOR(shot.at(static_cast<int>(probe.at.x), static_cast<int>(probe.at.y)), cream,
+                        40)
+          << probe.side;
+    }
+    prompt->accept();
+    ASSERT_TRUE(testing::pumpUntil([&] { return !overlay_->get_visible(); }));
+  }
+}
+
+// A step button that its own press disables hands the focus, with its ring, to the nearest step
+// button that stays enabled, where Return steps again: by real keys, on the bid and on the
+// final contract.
+TEST_F(PromptOverlayTableGuiTest, AStepThatDisablesItselfHandsTheFocusToTheNearestStep) {
+  ASSERT_TRUE(testing::hasXTest());
+  show(1280, 720);
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<Prompt>()> prompt;
+    const char* step;   // pressed until it disables itself
+    const char* lands;  // where the focus goes then
+  };
+  auto bid = [this] {
+    auto p = std::make_shared<BidPrompt>(false, false, 105, 140, 100);
+    showPrompt(p);
+    return p;
+  };
+  auto contract = [this] {
+    auto p = std::make_shared<ContractPrompt>(120, 140, 120, true);
+    showPrompt(p);
+    return p;
+  };
+  const Case cases[] = {
+      {"bid, to the maximum", bid, "stepper/»", "stepper/–"},
+      {"bid, up to the maximum", bid, "stepper/+", "stepper/–"},
+      {"bid, down to the minimum", bid, "stepper/–", "stepper/+"},
+      {"bid, to the minimum", bid, "stepper/«", "stepper/+"},
+      {"final contract, to the maximum", contract, "stepper/»", "stepper/–"},
+      {"final contract, down to the minimum", contract, "stepper/–", "stepper/+"},
+  };
+  auto focusName = [&]() -> std::string {
+    Gtk::Widget* focus = window().get_focus();
+    return focus ? focus->get_name().raw() : "no focus";
+  };
+  auto key = [&](guint keyval) {
+    testing::realKey(window(), keyval);
+    testing::pumpFor(milliseconds(120));
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::shared_ptr<Prompt> prompt = c.prompt();
+    ASSERT_TRUE(testing::pumpUntil([&] { return overlay_->panelRect().has_value(); }));
+    ASSERT_TRUE(testing::pumpUntil([&] { return focusName() == "stepper/+"; })) << focusName();
+    auto& value =
+        static_cast<Gtk::Label&>(*testing::findByName(*overlay_->panel(), "stepper/value"));
+    // Down steps need room below: one step up first.
+    if (std::string(c.step) != "stepper/+" && std::string(c.step) != "stepper/»")
+      key(GDK_KEY_Return);
+    for (int i = 0; i < 12 && focusName() != c.step; ++i) key(GDK_KEY_Tab);
+    ASSERT_EQ(focusName(), c.step);
+    for (int i = 0; i < 12 && focusName() == c.step; ++i) key(GDK_KEY_Return);
+    EXPECT_EQ(focusName(), c.lands);
+    Gtk::Widget* focus = window().get_focus();
+    ASSERT_NE(focus, nullptr);
+    EXPECT_TRUE(focus->has_visible_focus()) << "the ring shows";
+    const std::string before = value.get_text();
+    key(GDK_KEY_Return);
+    EXPECT_NE(value.get_text(), before) << "Return steps from there";
+    game_->overlays().remove(TablePrompts::kOverlay);
+    ASSERT_TRUE(testing::pumpUntil([&] { return !overlay_->get_visible(); }));
+  }
+}
+
 TEST_F(PromptOverlayTableGuiTest, BidPanel) {
   answerOverTheTable(
       1280, 720, [this] { showPrompt(std::make_shared<BidPrompt>(false, false, 105, 140, 100)); },
@@ -577,6 +684,57 @@ TEST_F(PromptOverlayTableGuiTest, PanelsOnNarrowWindowsStayInside) {
 
 // Resizes across the short-screen line keep the game-over panel that is up, with its entrance
 // played out, instead of building it anew.
+// Tab on the game-over panel goes between its two answers and nowhere else, in the wide and
+// the narrow layout; the page keys scroll the standings, wherever the focus is.
+TEST_F(PromptOverlayTableGuiTest, TheGameOverPanelsTabStopsAreItsTwoAnswers) {
+  ASSERT_TRUE(testing::hasXTest());
+  show(1280, 720);
+  const MatchSummary summary{.winner = 1,
+                             .finalScores = {0, 1000, 0},
+                             .history = std::vector<HandRecord>(30, testing::winningHand())};
+  for (const auto& [width, height, wide] : {std::tuple{1280, 720, true}, {480, 700, false}}) {
+    SCOPED_TRACE(wide ? "wide" : "narrow");
+    window().resize(width, height);
+    ASSERT_TRUE(
+        testing::pumpUntil([&] { return overlay_->get_parent()->get_allocated_width() == width; }));
+    showPrompt(std::make_shared<GameOverPrompt>(summary));
+    GameOverPanel* panel = nullptr;
+    ASSERT_TRUE(testing::pumpUntil([&] {
+      panel = dynamic_cast<GameOverPanel*>(overlay_->panel());
+      return panel && panel->entrance() >= 1.0 && panel->wide() == wide;
+    }));
+    auto focusName = [&]() -> std::string {
+      Gtk::Widget* focus = window().get_focus();
+      return focus ? focus->get_name().raw() : "no focus";
+    };
+    ASSERT_TRUE(testing::pumpUntil([&] { return focusName() == "gameover/play-again"; }))
+        << focusName();
+    std::vector<std::string> stops;
+    for (int i = 0; i < 4; ++i) {
+      testing::realKey(window(), GDK_KEY_Tab);
+      testing::pumpFor(milliseconds(120));
+      stops.push_back(focusName());
+    }
+    EXPECT_EQ(stops, (std::vector<std::string>{"gameover/main-menu", "gameover/play-again",
+                                               "gameover/main-menu", "gameover/play-again"}));
+    auto& scroll = static_cast<ScrollPanelWithHint&>(
+        *testing::findAllVisible(*panel, [](Gtk::Widget& w) {
+           return dynamic_cast<ScrollPanelWithHint*>(&w) != nullptr;
+         }).front());
+    auto adjustment = scroll.scroller().get_vadjustment();
+    ASSERT_GT(adjustment->get_upper(), adjustment->get_page_size()) << "the standings scroll";
+    testing::realKey(window(), GDK_KEY_End);
+    EXPECT_TRUE(testing::pumpUntil([&] {
+      return adjustment->get_value() == adjustment->get_upper() - adjustment->get_page_size();
+    }));
+    testing::realKey(window(), GDK_KEY_Home);
+    EXPECT_TRUE(testing::pumpUntil([&] { return adjustment->get_value() == 0; }));
+    EXPECT_EQ(focusName(), "gameover/play-again");
+    game_->overlays().remove(TablePrompts::kOverlay);
+    ASSERT_TRUE(testing::pumpUntil([&] { return !overlay_->get_visible(); }));
+  }
+}
+
 TEST_F(PromptOverlayTableGuiTest, TheGameOverPanelKeepsItsEntranceAcrossTheShortScreenLine) {
   show(800, 700);
   showPrompt(std::make_shared<GameOverPrompt>(

@@ -598,6 +598,8 @@ ScrollPanelWithHint::ScrollPanelWithHint(Scheduler& scheduler, Gtk::Widget& chil
   centring_.set_margin_top(16);
   centring_.set_margin_bottom(16);
   scroller_.add(centring_);
+  // Read, not used: the focus goes round the panel's answers, and the page keys scroll it.
+  scroller_.set_can_focus(false);
   add(scroller_);
 
   hint_.set_name("more-below");
@@ -806,6 +808,8 @@ void GameOverPanel::animate() {
 }
 
 void GameOverPanel::arrange(bool wide) {
+  // The answers move to the new layout: the one that had the focus keeps it.
+  Gtk::Widget* focused = holdsFocus(*this) ? windowFocus(*this) : nullptr;
   for (Gtk::Widget* w :
        {static_cast<Gtk::Widget*>(&head_), static_cast<Gtk::Widget*>(actionsRise_.get()),
         static_cast<Gtk::Widget*>(standingsRise_.get())})
@@ -827,6 +831,7 @@ void GameOverPanel::arrange(bool wide) {
     left->pack_start(*capped, Gtk::PACK_EXPAND_WIDGET);
     auto* right = Gtk::make_managed<ScrollPanelWithHint>(
         scheduler_, *Gtk::make_managed<CappedWidth>(*standingsRise_, 460));
+    scroll_ = right;
     row->pack_start(*left, Gtk::PACK_EXPAND_WIDGET);
     row->pack_start(*right, Gtk::PACK_EXPAND_WIDGET);
     layout_ = std::move(row);
@@ -835,9 +840,9 @@ void GameOverPanel::arrange(bool wide) {
     auto* scrolled = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, 18);
     scrolled->pack_start(head_, Gtk::PACK_SHRINK);
     scrolled->pack_start(*standingsRise_, Gtk::PACK_SHRINK);
-    column->pack_start(*Gtk::make_managed<ScrollPanelWithHint>(
-                           scheduler_, *Gtk::make_managed<CappedWidth>(*scrolled, 460)),
-                       Gtk::PACK_EXPAND_WIDGET);
+    scroll_ = Gtk::make_managed<ScrollPanelWithHint>(
+        scheduler_, *Gtk::make_managed<CappedWidth>(*scrolled, 460));
+    column->pack_start(*scroll_, Gtk::PACK_EXPAND_WIDGET);
     auto* capped = Gtk::make_managed<CappedWidth>(*actionsRise_, 460);
     capped->set_margin_start(16);
     capped->set_margin_end(16);
@@ -848,6 +853,12 @@ void GameOverPanel::arrange(bool wide) {
   }
   add(*layout_);
   show_all();
+  if (focused && focused->is_ancestor(*this)) focused->grab_focus();
+}
+
+bool GameOverPanel::on_key_press_event(GdkEventKey* event) {
+  if (Gtk::EventBox::on_key_press_event(event)) return true;
+  return scroll_ != nullptr && scrollByPageKey(scroll_->scroller().get_vadjustment(), *event);
 }
 
 void GameOverPanel::on_size_allocate(Gtk::Allocation& allocation) {

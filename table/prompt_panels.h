@@ -145,6 +145,8 @@ class GameOverPanel : public Gtk::EventBox {
  protected:
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
   void on_size_allocate(Gtk::Allocation& allocation) override;
+  // Page Up, Page Down, Home and End scroll the standings; the focus stays on the answers.
+  bool on_key_press_event(GdkEventKey* event) override;
 
  private:
   void animate();
@@ -164,6 +166,8 @@ class GameOverPanel : public Gtk::EventBox {
   Gtk::Label title_;
   Gtk::Label headline_;
   std::unique_ptr<Gtk::Widget> layout_;
+  // The scrolling part of the layout now shown.
+  ScrollPanelWithHint* scroll_ = nullptr;
   Scheduler& scheduler_;
   bool wide_ = true;
   bool arranged_ = false;

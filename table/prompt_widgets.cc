@@ -4,7 +4,9 @@
 #include <gdkmm/pixbuf.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <optional>
 #include <system_error>
 
 #include "app/app_theme.h"
@@ -429,10 +431,26 @@ void BidStepper::on_size_allocate(Gtk::Allocation& allocation) {
 
 void BidStepper::refresh() {
   value_.set_text(std::to_string(state_.current()));
-  first_.setEnabled(state_.canGoDown());
-  down_.setEnabled(state_.canGoDown());
-  up_.setEnabled(state_.canGoUp());
-  last_.setEnabled(state_.canGoUp());
+  const std::array<BidStepperButton*, 4> buttons{&first_, &down_, &up_, &last_};
+  const std::array<bool, 4> enabled{state_.canGoDown(), state_.canGoDown(), state_.canGoUp(),
+                                    state_.canGoUp()};
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    if (enabled[i]) buttons[i]->setEnabled(true);
+  }
+  // GTK drops the focus of a control made insensitive: a focused button about to go hands it to
+  // the nearest one that stays.
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    if (enabled[i] || !buttons[i]->is_focus()) continue;
+    std::optional<size_t> nearest;
+    for (size_t j = 0; j < buttons.size(); ++j) {
+      const auto distance = [i](size_t k) { return k > i ? k - i : i - k; };
+      if (enabled[j] && (!nearest || distance(j) < distance(*nearest))) nearest = j;
+    }
+    if (nearest) buttons[*nearest]->grab_focus();
+  }
+  for (size_t i = 0; i < buttons.size(); ++i) {
+    if (!enabled[i]) buttons[i]->setEnabled(false);
+  }
 }
 
 CardChip::CardChip(const CardChipText& chip, const std::filesystem::path& assetsDirectory)

@@ -31,6 +31,10 @@ const char* const kScoreLogCss =
     ".score-log-divider { background: @wineBorder; min-height: 1px; }\n"
     ".score-log scrolledwindow, .score-log viewport { background: transparent; }\n";
 
+// What the scroll indicator of scrolling rows covers at their right edge; every line of such a
+// table keeps clear of it, so the columns stay over each other.
+constexpr int kIndicatorRoom = 8;
+
 std::filesystem::path statusAssets() { return statusImageFolder(); }
 
 Gtk::Label* small(const std::string& text, const char* cssClass) {
@@ -151,11 +155,14 @@ ScoreLogTable::ScoreLogTable(std::vector<HandRecord> rows, std::vector<std::stri
   hand->set_xalign(0);
   auto* header = line(*Gtk::make_managed<Gtk::Box>(), *hand, names);
   header->set_name("score-log-header");
+  const int room = maxRowsHeight ? kIndicatorRoom : 0;
+  header->set_margin_end(room);
   pack_start(*header, Gtk::PACK_SHRINK);
   pack_start(*divider(), Gtk::PACK_SHRINK);
 
   rowBox_ = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL);
   rowBox_->set_name("score-log-rows");
+  rowBox_->set_margin_end(room);
   for (size_t i = 0; i < rows.size(); ++i) {
     rowBox_->pack_start(
         *dealLine(strings, static_cast<int>(i + 1), rows[i], seatNames, agreements, seats),
@@ -182,6 +189,7 @@ ScoreLogTable::ScoreLogTable(std::vector<HandRecord> rows, std::vector<std::stri
     label->set_ellipsize(Pango::ELLIPSIZE_END);
     auto* boltsLine = line(*Gtk::make_managed<Gtk::Box>(), *label, counts);
     boltsLine->set_name("score-log-bolts");
+    boltsLine->set_margin_end(room);
     bolts_ = boltsLine;
     pack_start(*boltsLine, Gtk::PACK_SHRINK);
   }

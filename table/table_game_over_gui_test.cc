@@ -292,5 +292,69 @@ TEST_F(TableGameOverGuiTest, TheLastDealOfARestoredMatchEndsOnTheGameOverPanel) 
       << "Play Again did not start a new match";
 }
 
+// The undo button is shown only while undo is possible. A panel takes every tap and key meant
+// for the table, so while one is up the button is hidden, however far the deal has gone (a
+// decision, the round over, the game over); the row keeps its room meanwhile, so the table does
+// not move, and once the panel has gone the button is back.
+TEST_F(TableGameOverGuiTest, TheUndoButtonIsHiddenWhilePanelsLeaveNoUndo) {
+  TableScreen& page = open(matchOnTheBarrel(1), 1280, 720);
+  ASSERT_TRUE(testing::pumpUntil([&] { return page.game() && page.game()->isLoaded(); },
+                                 milliseconds(20000)));
+  TableGame& game = *page.game();
+  // The deal's panels as they come, and one put up over a card to play.
+  enum Panel { decision, roundOver, gameOver };
+  const char* const names[] = {"a decision", "the round over", "the game over"};
+  bool seen[3] = {};
+  bool asked = false;
+  std::shared_ptr<Prompt> checked;
+  const gint64 end = g_get_monotonic_time() + 240'000'000;
+  while (!seen[gameOver] && g_get_monotonic_time() < end) {
+    testing::pumpFor(milliseconds(20));
+    PromptOverlay& overlay = *page.promptOverlay();
+    const bool offered = game.match().canUndoNotifier().value();
+    std::shared_ptr<Prompt> prompt = game.prompts().currentPrompt();
+    if (prompt && !prompt->answered()) {
+      if (overlay.shownPrompt() != prompt || !overlay.panelRect()) continue;
+      const Panel panel = std::dynamic_pointer_cast<GameOverPrompt>(prompt)    ? gameOver
+                          : std::dynamic_pointer_cast<RoundOverPrompt>(prompt) ? roundOver
+                                                                               : decision;
+      if (offered && prompt != checked) {
+        checked = prompt;
+        SCOPED_TRACE(names[panel]);
+        testing::settle(window());
+        seen[panel] = true;
+        EXPECT_FALSE(page.undoButton().get_visible());
+        if (panel != gameOver) {
+          EXPECT_EQ(game.view()->reservedRect(), (Rect{12, 12, 104, 48})) << "the room is kept";
+        }
+      }
+      if (panel == gameOver) break;
+      if (asked && panel == decision) {
+        // The panel put up here: once it has gone, the button is back.
+        std::static_pointer_cast<AcknowledgePrompt>(prompt)->acknowledge();
+        EXPECT_TRUE(testing::pumpUntil([&] { return page.undoButton().get_mapped(); }));
+        asked = false;
+        continue;
+      }
+      game.answerPendingAutomatically();
+      continue;
+    }
+    if (offered && game.hasPendingPlay() && !seen[decision]) {
+      ASSERT_TRUE(testing::pumpUntil([&] { return page.undoButton().get_mapped(); }));
+      ASSERT_TRUE(testing::pumpUntil([&] {
+        return game.view()->reservedRect() == Rect{12, 12, 104, 48};
+      }));
+      asked = true;
+      tasks_.spawn(game.prompts().showPrompt(
+                       std::make_shared<ContinuePrompt>(PromptAnchor::belowTableCards)),
+                   [](std::exception_ptr) {});
+      continue;
+    }
+    if (game.hasPendingChoice() || game.hasPendingPlay()) game.answerPendingAutomatically();
+  }
+  for (const Panel panel : {decision, roundOver, gameOver})
+    EXPECT_TRUE(seen[panel]) << names[panel] << " never came while undo was offered";
+}
+
 }  // namespace
 }  // namespace vellisar

@@ -228,13 +228,18 @@ void TableScreen::refresh() {
   menuButton_.setLabel(texts.menuTitle());
   scoreLogButton_.setLabel(texts.scoreLogTitle());
   undoButton_.setLabel(texts.actionUndo());
-  const bool gameOver =
-      dynamic_cast<const GameOverPrompt*>(game_->prompts().currentPrompt().get()) != nullptr;
+  const std::shared_ptr<Prompt>& prompt = game_->prompts().currentPrompt();
+  const bool gameOver = dynamic_cast<const GameOverPrompt*>(prompt.get()) != nullptr;
+  const bool asking = prompt && !prompt->answered();
   const bool classic = classicLayout();
   TableMatch& match = game_->match();
   menuButton_.set_visible(!gameOver);
   scoreLogButton_.set_visible(classic && !gameOver);
-  undoButton_.set_visible(match.canUndoNotifier().value() && services_.settings->undoEnabled());
+  // A panel takes every tap and key meant for the table, so undo waits until it has gone; the
+  // row keeps the button's room meanwhile, and the table does not move for it.
+  const bool offered = match.canUndoNotifier().value() && services_.settings->undoEnabled();
+  undoButton_.set_visible(offered && !asking);
+  undoRoomKept_ = offered && asking && !gameOver;
   cheatsButton_.set_visible(state_->cheats() != nullptr);
   cover_.set_visible(match.resumeCover().value());
   scheduleMeasurement();
@@ -295,6 +300,7 @@ void TableScreen::measureButtonRow() {
     row->height = bottom - row->y;
   }
   if (!row) return;
+  if (undoRoomKept_) row->width += TableSideButton::kSize + kSideButtonGap;
   game_->setReservedRect(Rect{row->x, row->y, row->width, row->height});
 }
 

@@ -111,6 +111,8 @@ class TableScreen : public Gtk::Overlay,
   TableSideButton undoButton_;
   TableSideButton cheatsButton_;
   std::unique_ptr<PromptOverlay> overlay_;
+  // Undo is offered but hidden under a panel: the button row keeps its room.
+  bool undoRoomKept_ = false;
   std::vector<std::pair<Notifier*, ListenerId>> gameListeners_;
   ListenerId stateListener_ = 0;
   // The shell's slots' tokens (app/running_table.h).

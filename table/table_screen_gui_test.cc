@@ -155,12 +155,15 @@ TEST_F(TableScreenGuiTest, TheRegularRowIsMeasuredInTheGameViewsCoordinates) {
       << "," << view.reservedRect().y << " " << view.reservedRect().width << "x"
       << view.reservedRect().height;
 
-  // Answer as nobody would until undo is possible.
+  // Answer as nobody would until undo is possible, with no panel over the button.
   TableGame& game = *screen.game();
   ASSERT_TRUE(pumpUntil(
       [&] {
-        if (!game.match().canUndoNotifier().value()) game.answerPendingAutomatically();
-        return screen.undoButton().is_visible();
+        if (screen.undoButton().is_visible()) return true;
+        const auto& prompt = game.prompts().currentPrompt();
+        if (!game.match().canUndoNotifier().value() || (prompt && !prompt->answered()))
+          game.answerPendingAutomatically();
+        return false;
       },
       milliseconds(30000)));
   EXPECT_TRUE(pumpUntil([&] { return placeOf(screen.undoButton()).get_x() == 68; }));

@@ -85,7 +85,6 @@ TablePoint regularSideButtonRow(const TableInsets& insets) {
 std::optional<Gdk::Rectangle> placeSideButton(std::span<const SideButtonSlot> buttons,
                                               const Gtk::Widget& button, bool classic, double width,
                                               double height) {
-  constexpr int kGap = 8;
   const int size = TableSideButton::kSize;
   const auto it = std::find_if(buttons.begin(), buttons.end(),
                                [&](const SideButtonSlot& s) { return s.button == &button; });
@@ -98,7 +97,7 @@ std::optional<Gdk::Rectangle> placeSideButton(std::span<const SideButtonSlot> bu
     at = regularSideButtonRow(TableInsets{});
     if (it->inRegularRow) {
       for (auto before = buttons.begin(); before != it; ++before) {
-        if (before->inRegularRow && before->button->get_visible()) at.x += size + kGap;
+        if (before->inRegularRow && before->button->get_visible()) at.x += size + kSideButtonGap;
       }
     }
   }

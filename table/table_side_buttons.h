@@ -49,6 +49,9 @@ TablePoint classicSideButtonSlot(const ClassicLandscapeLayout& layout, int j);
 // The top-left corner of the regular layout's row of side buttons.
 TablePoint regularSideButtonRow(const TableInsets& insets);
 
+// Between two buttons of the regular row.
+inline constexpr int kSideButtonGap = 8;
+
 // One side button of a table screen: its slot in the classic row, and whether the regular row
 // holds it.
 struct SideButtonSlot {
