@@ -2,12 +2,14 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <gdk/gdkx.h>
 #include <glib/gstdio.h>
 
 #include <cmath>
 #include <fstream>
 #include <stdexcept>
+#include <vector>
 
 namespace vellisar::testing {
 
@@ -404,13 +406,22 @@ void realRelease() {
 
 void realClick(Gtk::Widget& widget) { realClick(widget, centreOf(widget)); }
 
-void realKey(Gtk::Widget& widget, guint keyval) {
+void realKey(Gtk::Widget& widget, guint keyval) { realKey(widget, keyval, GdkModifierType(0)); }
+
+void realKey(Gtk::Widget& widget, guint keyval, GdkModifierType modifiers) {
   Display* dpy = xDisplay();
   XSetInputFocus(dpy, gdk_x11_window_get_xid(toplevelWindowOf(widget)), RevertToParent,
                  CurrentTime);
+  std::vector<KeyCode> held;
+  if (modifiers & GDK_SHIFT_MASK) held.push_back(XKeysymToKeycode(dpy, XK_Shift_L));
+  if (modifiers & GDK_CONTROL_MASK) held.push_back(XKeysymToKeycode(dpy, XK_Control_L));
+  for (KeyCode modifier : held) XTestFakeKeyEvent(dpy, modifier, True, CurrentTime);
   const KeyCode code = XKeysymToKeycode(dpy, keyval);
   XTestFakeKeyEvent(dpy, code, True, CurrentTime);
   XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+  for (auto it = held.rbegin(); it != held.rend(); ++it) {
+    XTestFakeKeyEvent(dpy, *it, False, CurrentTime);
+  }
   XFlush(dpy);
 }
 

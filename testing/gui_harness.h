@@ -74,6 +74,8 @@ void realPress(Gtk::Widget& widget, Point at);
 void realMoveTo(Gtk::Widget& widget, Point at);
 void realRelease();
 void realKey(Gtk::Widget& widget, guint keyval);
+// The key with Shift and/or Control (of `modifiers`) held down around it.
+void realKey(Gtk::Widget& widget, guint keyval, GdkModifierType modifiers);
 // Whether the display has the XTEST extension.
 bool hasXTest();
 
