@@ -179,6 +179,43 @@ TEST_F(LobbyInTheRootTest, TheNameFieldTakesTheFirstKeysAndReturnCreatesTheRoom)
   EXPECT_TRUE(topIs("/multiplayer"));
 }
 
+// Return in the room-code field presses Join: without a code it asks for one and connects
+// nowhere, with one it joins that room.
+TEST_F(LobbyInTheRootTest, ReturnInTheCodeFieldJoinsTheRoom) {
+  testing::ScriptedGameServer& server = server_;
+  openRoot(onlineRoutes(server.url()), 1280, 720);
+  MultiplayerScreen* lobby = openLobby(true);
+  ASSERT_NE(lobby, nullptr);
+  Gtk::Entry& code = lobby->codeField();
+  code.grab_focus();
+  const auto key = [&](guint keyval) {
+    if (hasXTest()) {
+      realKey(code, keyval);
+    } else {
+      pressKey(code, keyval);
+    }
+    turn(2);
+  };
+  key(GDK_KEY_Return);
+  ASSERT_TRUE(until([&] {
+    return lobby->messageBar().is_visible() &&
+           lobby->messageBar().get_text() == "Enter a room code";
+  }));
+  turn(20);
+  EXPECT_EQ(server.accepted(), 0);
+  EXPECT_FALSE(lobby->busy());
+
+  for (char c : std::string("ab12")) key(gdk_unicode_to_keyval(static_cast<guint32>(c)));
+  ASSERT_TRUE(until([&] { return code.get_text() == "ab12"; })) << code.get_text();
+  key(GDK_KEY_Return);
+  ASSERT_TRUE(until([&] { return server.received().size() == 1; }));
+  EXPECT_EQ(server.received()[0].value("type", ""), "joinRoom");
+  EXPECT_EQ(server.received()[0].value("code", ""), "AB12");
+  EXPECT_EQ(server.received()[0].value("name", ""), "Player");
+  settle(window());
+  testing::Snapshot::ofScreen(window()).writePngIfAsked("lobby-join-by-return");
+}
+
 // The menu over an online table closes with its outcome like the single-player one; Continue
 // goes back to the table without an error.
 TEST_F(LobbyInTheRootTest, ContinueInTheOnlineMenuGoesBackToTheTable) {

@@ -338,6 +338,10 @@ void MultiplayerScreen::buildForm() {
   codeField_.set_name("code-field");
   codeField_.set_placeholder_text(ui[UiTextEntry::lobbyRoomCode]);
   codeField_.set_icon_from_icon_name("dialog-password-symbolic");
+  // Return presses Join, as it presses Create Room in the name field.
+  codeField_.signal_activate().connect([this] {
+    if (!busy_ && !inRoom_) guardCallback("code field", [this] { joinByCode(); });
+  });
   joinRow->pack_start(codeField_);
   auto& join = textButton("join-room", ui[UiTextEntry::lobbyJoin], [this] { joinByCode(); });
   join.set_image_from_icon_name(kJoinIcon);
