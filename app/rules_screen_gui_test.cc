@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "app/app_root.h"
 #include "app/rules_screen.h"
@@ -216,6 +217,24 @@ TEST_F(RulesScreenTest, EverySectionOpensAndClosesByKeys) {
     EXPECT_FALSE(screen.state().isOpen(i));
     advance(260);
   }
+  key(GDK_KEY_Tab, GDK_SHIFT_MASK);
+  EXPECT_EQ(window().get_focus(), &back);
+}
+
+// Without sections the list is empty, and the back arrow is the page's only Tab stop.
+TEST_F(RulesScreenTest, AnEmptyDocumentLeavesTheBackArrowTheOnlyTabStop) {
+  if (!hasXTest()) GTEST_SKIP() << "no XTEST";
+  const auto dir = std::filesystem::temp_directory_path() / "vellisar-empty-rules";
+  std::filesystem::create_directories(dir / "rules");
+  std::ofstream(dir / "rules" / "rules_en.md") << "No heading, so no section.\n";
+  const AssetStore assets(dir);
+  RulesScreen& screen = mountScreen(assets, AppLanguage::english);
+  ASSERT_EQ(screen.state().phase(), RulesScreenState::Phase::loaded);
+  ASSERT_TRUE(screen.state().sections().empty());
+  Gtk::Widget& back = byName("rules-back");
+  back.grab_focus();
+  key(GDK_KEY_Tab);
+  EXPECT_EQ(window().get_focus(), &back);
   key(GDK_KEY_Tab, GDK_SHIFT_MASK);
   EXPECT_EQ(window().get_focus(), &back);
 }
