@@ -425,6 +425,20 @@ void realKey(Gtk::Widget& widget, guint keyval, GdkModifierType modifiers) {
   XFlush(dpy);
 }
 
+void realKeyDown(Gtk::Widget& widget, guint keyval) {
+  Display* dpy = xDisplay();
+  XSetInputFocus(dpy, gdk_x11_window_get_xid(toplevelWindowOf(widget)), RevertToParent,
+                 CurrentTime);
+  XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, keyval), True, CurrentTime);
+  XFlush(dpy);
+}
+
+void realKeyUp(guint keyval) {
+  Display* dpy = xDisplay();
+  XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, keyval), False, CurrentTime);
+  XFlush(dpy);
+}
+
 std::ostream& operator<<(std::ostream& out, const Rgb& c) {
   return out << "(" << c.r << ", " << c.g << ", " << c.b << ")";
 }
