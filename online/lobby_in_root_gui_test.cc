@@ -5,6 +5,8 @@
 #include "app/app_exit.h"
 #include "app/app_root.h"
 #include "app/app_routes.h"
+#include "app/app_theme.h"
+#include "app/buttons.h"
 #include "app/first_frame.h"
 #include "app/menu_screen.h"
 #include "app/saved_match_store.h"
@@ -103,6 +105,20 @@ class LobbyInTheRootTest : public AppRootFixture {
     server.sendJson(started);
     EXPECT_TRUE(until([&] { return lobby->tableScreen() && lobby->tableScreen()->get_mapped(); }));
     return lobby->tableScreen() ? lobby : nullptr;
+  }
+  // A key through the X server, then some turns for the window to see it.
+  void key(guint keyval, GdkModifierType modifiers = GdkModifierType(0)) {
+    realKey(window(), keyval, modifiers);
+    turn(3);
+  }
+  // The focus with its ring shown on `widget`.
+  bool ringOn(Gtk::Widget& widget) {
+    return until([&] { return window().get_focus() == &widget && widget.has_visible_focus(); }, 40);
+  }
+  Gtk::Widget& named(Gtk::Widget& root, const std::string& name) {
+    Gtk::Widget* widget = findByName(root, name);
+    EXPECT_NE(widget, nullptr) << name;
+    return widget ? *widget : root;
   }
   bool dialogShows(const std::string& text) {
     return !findAllVisible(window(), [&](Gtk::Widget& w) {
@@ -214,6 +230,35 @@ TEST_F(LobbyInTheRootTest, ReturnInTheCodeFieldJoinsTheRoom) {
   EXPECT_EQ(server.received()[0].value("name", ""), "Player");
   settle(window());
   testing::Snapshot::ofScreen(window()).writePngIfAsked("lobby-join-by-return");
+}
+
+// The back arrow's ring is drawn whole as the focus comes to it: at the middle of each side,
+// outside the button.
+TEST_F(LobbyInTheRootTest, TheBackArrowShowsItsWholeRing) {
+  if (!hasXTest()) GTEST_SKIP() << "no XTEST";
+  openRoot(onlineRoutes(server_.url()), 1280, 720);
+  MultiplayerScreen* lobby = openLobby(true);
+  ASSERT_NE(lobby, nullptr);
+  Gtk::Widget& back = named(*lobby, "lobby-back");
+  key(GDK_KEY_Tab, GDK_SHIFT_MASK);
+  ASSERT_TRUE(ringOn(back));
+  // Only what the focus change repaints: a full repaint would draw the ring whole anyway.
+  turn(10);
+  const testing::Snapshot shot = testing::Snapshot::ofScreen(window());
+  shot.writePngIfAsked("lobby-back-ring");
+  const Gdk::Rectangle r = boundsInWindow(back);
+  const int midX = r.get_x() + r.get_width() / 2;
+  const int midY = r.get_y() + r.get_height() / 2;
+  // The ring lies 3 to 5 outside the button.
+  const Rgb cream{kAppTheme.cream.r, kAppTheme.cream.g, kAppTheme.cream.b};
+  const std::vector<std::pair<const char*, Point>> sides{
+      {"left", {r.get_x() - 4.0, double(midY)}},
+      {"right", {r.get_x() + r.get_width() + 3.0, double(midY)}},
+      {"top", {double(midX), r.get_y() - 4.0}},
+      {"bottom", {double(midX), r.get_y() + r.get_height() + 3.0}}};
+  for (const auto& [side, at] : sides) {
+    EXPECT_NEAR_COLOR(shot.at(int(at.x), int(at.y)), cream, 40) << side;
+  }
 }
 
 // The menu over an online table closes with its outcome like the single-player one; Continue

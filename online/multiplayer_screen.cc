@@ -168,11 +168,12 @@ MultiplayerScreen::MultiplayerScreen(SettingsStore& settings, Scheduler& schedul
                                                     }
                                                   });
   back->set_name("lobby-back");
-  back->set_halign(Gtk::ALIGN_START);
-  back->set_valign(Gtk::ALIGN_START);
-  back->set_margin_start(12);
-  back->set_margin_top(12);
-  lobby->add_overlay(*back);
+  Gtk::Widget& backSlot = withFocusRingRoom(*back);
+  backSlot.set_halign(Gtk::ALIGN_START);
+  backSlot.set_valign(Gtk::ALIGN_START);
+  backSlot.set_margin_start(12 - kFocusRingRoom);
+  backSlot.set_margin_top(12 - kFocusRingRoom);
+  lobby->add_overlay(backSlot);
   content_.add(*lobby, "lobby");
   add(content_);
 
