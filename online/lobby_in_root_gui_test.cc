@@ -261,6 +261,27 @@ TEST_F(LobbyInTheRootTest, TheBackArrowShowsItsWholeRing) {
   }
 }
 
+// Tab goes from the name field through the four skill chips, each with its ring, to Create Room,
+// and Shift+Tab back the same way: no stop in between.
+TEST_F(LobbyInTheRootTest, TheSkillChipsAreOneTabStopEach) {
+  if (!hasXTest()) GTEST_SKIP() << "no XTEST";
+  openRoot(onlineRoutes(server_.url()), 1280, 720);
+  MultiplayerScreen* lobby = openLobby(true);
+  ASSERT_NE(lobby, nullptr);
+  ASSERT_EQ(window().get_focus(), &lobby->nameField());
+  const std::vector<std::string> forward{"skill-0", "skill-1", "skill-2", "skill-3", "create-room"};
+  for (const std::string& name : forward) {
+    key(GDK_KEY_Tab);
+    EXPECT_TRUE(ringOn(named(*lobby, name))) << name;
+  }
+  for (auto it = forward.rbegin() + 1; it != forward.rend(); ++it) {
+    key(GDK_KEY_Tab, GDK_SHIFT_MASK);
+    EXPECT_TRUE(ringOn(named(*lobby, *it))) << *it;
+  }
+  key(GDK_KEY_Tab, GDK_SHIFT_MASK);
+  EXPECT_EQ(window().get_focus(), &lobby->nameField());
+}
+
 // The menu over an online table closes with its outcome like the single-player one; Continue
 // goes back to the table without an error.
 TEST_F(LobbyInTheRootTest, ContinueInTheOnlineMenuGoesBackToTheTable) {

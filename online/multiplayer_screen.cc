@@ -304,6 +304,8 @@ void MultiplayerScreen::buildForm() {
     });
     skillChips_[static_cast<size_t>(i)] = chip;
     chips->add(*chip);
+    // The chip is the Tab stop, not the flow box's cell around it.
+    chip->get_parent()->set_can_focus(false);
   }
   form_.pack_start(*chips, Gtk::PACK_SHRINK);
 
