@@ -282,6 +282,101 @@ TEST_F(LobbyInTheRootTest, TheSkillChipsAreOneTabStopEach) {
   EXPECT_EQ(window().get_focus(), &lobby->nameField());
 }
 
+// Connecting hides the form's actions: the focus goes to Cancel, with its ring, and the Return
+// that joined, held down, repeats there without cancelling; once it is let go Return cancels,
+// and the focus goes back to the code field.
+TEST_F(LobbyInTheRootTest, WhileConnectingTheFocusWaitsOnCancel) {
+  if (!hasXTest()) GTEST_SKIP() << "no XTEST";
+  testing::ScriptedGameServer& server = server_;
+  openRoot(onlineRoutes(server.url()), 1280, 720);
+  MultiplayerScreen* lobby = openLobby(true);
+  ASSERT_NE(lobby, nullptr);
+  Gtk::Entry& code = lobby->codeField();
+  code.grab_focus();
+  for (char c : std::string("ab12")) key(gdk_unicode_to_keyval(static_cast<guint32>(c)));
+  ASSERT_TRUE(until([&] { return code.get_text() == "ab12"; })) << code.get_text();
+
+  Gtk::Widget& cancel = named(*lobby, "cancel-connect");
+  realKeyDown(window(), GDK_KEY_Return);
+  ASSERT_TRUE(until([&] { return server.received().size() == 1; }));
+  EXPECT_TRUE(ringOn(cancel));
+  // Past GTK's activation time of a button between the repeats.
+  for (int i = 0; i < 6; ++i) {
+    realKeyDown(window(), GDK_KEY_Return);
+    turn(14);
+  }
+  realKeyUp(GDK_KEY_Return);
+  turn(20);
+  EXPECT_TRUE(lobby->busy());
+  EXPECT_EQ(server.openConnections(), 1);
+  EXPECT_TRUE(ringOn(cancel));
+  settle(window());
+  testing::Snapshot::ofScreen(window()).writePngIfAsked("lobby-connecting-focus");
+
+  key(GDK_KEY_Return);
+  ASSERT_TRUE(until([&] { return !lobby->busy(); }));
+  EXPECT_TRUE(ringOn(code));
+}
+
+// A server that cannot be reached brings the form back with the focus where it was: on the code
+// field after its Return, on the button after a press of Create Room or Quick Match by keys.
+TEST_F(LobbyInTheRootTest, TheFormComesBackWithTheFocusWhereItWas) {
+  if (!hasXTest()) GTEST_SKIP() << "no XTEST";
+  server_.stopListening();
+  openRoot(onlineRoutes(server_.url()), 1280, 720);
+  MultiplayerScreen* lobby = openLobby(true);
+  ASSERT_NE(lobby, nullptr);
+  lobby->codeField().set_text("ab12");
+  for (const char* control : {"code-field", "create-room", "quick-match"}) {
+    SCOPED_TRACE(control);
+    Gtk::Widget& widget = named(*lobby, control);
+    auto* button = dynamic_cast<MenuListButton*>(&widget);
+    if (button) {
+      ASSERT_TRUE(until([&] { return button->get_mapped() && button->tapEnabled(); }));
+    }
+    lobby->messageBar().hide();
+    widget.grab_focus();
+    key(GDK_KEY_Return);
+    ASSERT_TRUE(until([&] {
+      return !lobby->busy() && lobby->messageBar().is_visible() &&
+             lobby->messageBar().get_text() == "Could not reach the server";
+    }));
+    EXPECT_TRUE(ringOn(widget));
+  }
+  // The Tab order goes on from there, not from the back arrow.
+  key(GDK_KEY_Tab);
+  EXPECT_EQ(window().get_focus(), &lobby->codeField());
+}
+
+// The room view opens on the room code, which gives nothing up: Return there copies it. The
+// focus had been in the name field, which the room view hides.
+TEST_F(LobbyInTheRootTest, TheRoomViewOpensOnTheRoomCode) {
+  if (!hasXTest()) GTEST_SKIP() << "no XTEST";
+  testing::ScriptedGameServer& server = server_;
+  openRoot(onlineRoutes(server.url()), 1280, 720);
+  MultiplayerScreen* lobby = openLobby(true);
+  ASSERT_NE(lobby, nullptr);
+  ASSERT_EQ(window().get_focus(), &lobby->nameField());
+  key(GDK_KEY_Return);
+  ASSERT_TRUE(until([&] { return server.received().size() == 1; }));
+  server.sendJson(testing::sessionTokenFrame("t1", 0));
+  server.sendJson(testing::roomStateFrame("QZX7", 0));
+  ASSERT_TRUE(until([&] { return lobby->inRoom(); }));
+  Gtk::Widget& codeBox = named(*lobby, "room-code-box");
+  EXPECT_TRUE(ringOn(codeBox));
+  settle(window());
+  testing::Snapshot::ofScreen(window()).writePngIfAsked("lobby-room-focus");
+  key(GDK_KEY_Return);
+  EXPECT_TRUE(until([&] {
+    return lobby->messageBar().is_visible() && lobby->messageBar().get_text() == "Room code copied";
+  }));
+  EXPECT_TRUE(lobby->inRoom());
+  EXPECT_EQ(server.receivedTypes(), (std::vector<std::string>{"createRoom"}));
+  // Then the host's Start Game and Leave room.
+  key(GDK_KEY_Tab);
+  EXPECT_EQ(window().get_focus(), &named(*lobby, "start-game"));
+}
+
 // The menu over an online table closes with its outcome like the single-player one; Continue
 // goes back to the table without an error.
 TEST_F(LobbyInTheRootTest, ContinueInTheOnlineMenuGoesBackToTheTable) {
