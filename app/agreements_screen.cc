@@ -30,6 +30,10 @@ const char* const kAgreementsCss =
     "button.agreement-chip.selected.inactive { background-color: @wineBorder;"
     " border-color: @goldDeep; }\n"
     "button.agreement-chip.selected.inactive label { color: @muted; }\n"
+    // The focus ring stands just outside a chip, where it shows on the gold one too, and inside
+    // the gap to the next chip or line.
+    "button.agreement-chip { outline-offset: 1px; -gtk-outline-radius: 12px; }\n"
+    "button.preset-chip { outline-offset: 3px; -gtk-outline-radius: 18px; }\n"
     "button.preset-chip { padding: 6px 14px; border-radius: 15px; background-image: none;"
     " background-color: @darkFill; border: 1px solid @wineBorder; box-shadow: none;"
     " text-shadow: none; }\n"
@@ -76,7 +80,8 @@ AgreementChip::AgreementChip(std::string name, std::function<void()> onTap)
     : onTap_(std::move(onTap)) {
   set_name(std::move(name));
   set_relief(Gtk::RELIEF_NONE);
-  set_can_focus(false);
+  // One Tab stop per chip, as in a GTK button group; Return and Space click it.
+  set_can_focus(true);
   set_valign(Gtk::ALIGN_CENTER);
 }
 

@@ -113,6 +113,53 @@ class AgreementsScreenTest : public AppGuiTest {
     settle(*screen_);
   }
 
+  // A key through the X server, then the loop until the window has seen it let go.
+  void key(guint keyval, GdkModifierType modifiers = GdkModifierType(0)) {
+    const int before = keyReleases_;
+    realKey(window(), keyval, modifiers);
+    ASSERT_TRUE(pumpUntil([&] { return keyReleases_ > before; }));
+    pumpUntil([] { return false; }, milliseconds(10));
+  }
+  void countKeyReleases() {
+    window().signal_key_release_event().connect(
+        [this](GdkEventKey* event) {
+          if (event->keyval != GDK_KEY_Shift_L) ++keyReleases_;
+          return false;
+        },
+        false);
+  }
+  // Tab until `target` holds the focus; false after a round of the page without it.
+  bool tabTo(Gtk::Widget& target) {
+    for (int i = 0; i < 150 && window().get_focus() != &target; ++i) key(GDK_KEY_Tab);
+    return window().get_focus() == &target;
+  }
+  // Whether the focus ring shows in the gap left of the widget, where only the page is drawn
+  // when it has no focus.
+  bool ringLeftOf(Gtk::Widget& widget) {
+    settle(window());
+    const Snapshot shot = Snapshot::ofScreen(window());
+    const Gdk::Rectangle r = boundsInWindow(widget);
+    const Rgb cream{0xF3, 0xF1, 0xE9};
+    for (int dx = 1; dx <= 6; ++dx) {
+      if (colorNear(shot.at(r.get_x() - dx, r.get_y() + r.get_height() / 2), cream, 40)) {
+        return true;
+      }
+    }
+    return false;
+  }
+  std::vector<AgreementChip*> allChips() {
+    std::vector<AgreementChip*> out;
+    for (const auto& preset : kAgreementPresets) out.push_back(&screen_->presetChip(preset.id));
+    for (const AgreementGroup& group : agreementGroups()) {
+      for (const NumericAgreement& n : group.numeric) {
+        for (AgreementChip* c : screen_->numericRow(n.key).chips()) {
+          if (c->get_visible()) out.push_back(c);
+        }
+      }
+    }
+    return out;
+  }
+
   std::vector<std::string> chipLabels(std::string_view key) {
     std::vector<std::string> out;
     for (AgreementChip* chip : screen_->numericRow(key).chips()) out.push_back(chip->get_label());
@@ -141,6 +188,7 @@ class AgreementsScreenTest : public AppGuiTest {
   AgreementsScreen* screen_ = nullptr;
   CountingGuard guard_;
   int storeCalls_ = 0;
+  int keyReleases_ = 0;
 };
 
 TEST_F(AgreementsScreenTest, ShowsElevenGroupsAfterThePresetsAndEveryChipFollowsTheRecord) {
@@ -320,6 +368,107 @@ TEST_F(AgreementsScreenTest, AnEditRefreshesTheRowsInPlaceAndKeepsTheScrollPosit
   EXPECT_NE(store_->rules().claimRemainingTricks, was);
   EXPECT_EQ(&screen.switchRow("claimRemainingTricks"), &row);
   EXPECT_DOUBLE_EQ(adjustment->get_value(), before);
+}
+
+// Every chip is a Tab stop in the order of the page, between the back arrow and the switches,
+// and shows its ring; Return or Space on it does what a click does, in every row, muted or not.
+TEST_F(AgreementsScreenTest, EveryChipRowIsPlayedByKeys) {
+  if (!hasXTest()) GTEST_SKIP() << "no XTEST";
+  Agreements rules;
+  rules.boltsTotalPenalty = false;
+  rules.boltsInARowPenalty = false;
+  auto& screen = mountEditor(rules, 600, 700);
+  ASSERT_TRUE(
+      screen.numericRow("zeroWinsInARowLimit").label().get_style_context()->has_class("inactive"));
+  countKeyReleases();
+  screen.appBar().backButton().grab_focus();
+
+  // Once round the page.
+  std::vector<AgreementChip*> reached;
+  Gtk::Widget* firstSwitch = nullptr;
+  for (int i = 0; i < 150; ++i) {
+    key(GDK_KEY_Tab);
+    Gtk::Widget* focus = window().get_focus();
+    if (focus == &screen.appBar().backButton()) break;
+    if (auto* chip = dynamic_cast<AgreementChip*>(focus)) {
+      reached.push_back(chip);
+    } else if (!firstSwitch && focus &&
+               focus->is_ancestor(screen.switchRow("mustExceedWinningScore"))) {
+      firstSwitch = focus;
+      EXPECT_EQ(reached.size(), 4 + screen.numericRow("winningScore").chips().size())
+          << "the first group's chips, then its switch";
+    }
+  }
+  ASSERT_EQ(window().get_focus(), &screen.appBar().backButton()) << "round the page";
+  EXPECT_EQ(reached, allChips());
+
+  // Shift+Tab goes back from the first numeric chip to the last rule-set chip.
+  AgreementChip& firstNumeric = *screen.numericRow("winningScore").chips().front();
+  ASSERT_TRUE(tabTo(firstNumeric));
+  key(GDK_KEY_Tab, GDK_SHIFT_MASK);
+  EXPECT_EQ(window().get_focus(), &screen.presetChip(kAgreementPresets.back().id));
+
+  struct Case {
+    std::string row;    // "preset" or a numeric key
+    std::string label;  // the chip to pick
+    guint keyval;
+  };
+  const std::vector<Case> cases = [] {
+    std::vector<Case> out;
+    guint keyval = GDK_KEY_space;
+    for (const AgreementGroup& group : agreementGroups()) {
+      for (const NumericAgreement& n : group.numeric) {
+        out.push_back({std::string(n.key), "", keyval});
+        keyval = keyval == GDK_KEY_space ? GDK_KEY_Return : GDK_KEY_space;
+      }
+    }
+    // Last, as it sets every agreement at once.
+    out.push_back({"preset", "strict", GDK_KEY_Return});
+    return out;
+  }();
+  screen.appBar().backButton().grab_focus();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.row);
+    AgreementChip* target = nullptr;
+    if (c.row == "preset") {
+      target = &screen.presetChip(c.label);
+    } else {
+      // The last chip that is not chosen yet.
+      for (AgreementChip* chip : screen.numericRow(c.row).chips()) {
+        if (chip->get_visible() && !chip->selected()) target = chip;
+      }
+    }
+    ASSERT_NE(target, nullptr);
+    ASSERT_FALSE(target->selected());
+    ASSERT_TRUE(tabTo(*target));
+    EXPECT_TRUE(target->has_visible_focus());
+    EXPECT_TRUE(ringLeftOf(*target)) << target->get_name();
+    const int calls = guard_.calls;
+    key(c.keyval);
+    EXPECT_TRUE(pumpUntil([&] { return target->selected(); })) << target->get_name();
+    EXPECT_EQ(guard_.calls, calls + 1);
+    EXPECT_EQ(window().get_focus(), target) << "the focus stays on the chip";
+  }
+  settle(window());
+  Snapshot::ofScreen(window()).writePngIfAsked("agreements-chip-focused");
+}
+
+// With a saved game a chip picked by keys asks first, as a click does; refused, nothing is
+// stored.
+TEST_F(AgreementsScreenTest, AChipPickedByKeysAsksOverASavedGame) {
+  if (!hasXTest()) GTEST_SKIP() << "no XTEST";
+  saved_.text = sampleSavedMatchText(7);
+  auto& screen = mountEditor();
+  countKeyReleases();
+  screen.appBar().backButton().grab_focus();
+  AgreementChip& target = chip("barrelAttempts", "4");
+  ASSERT_TRUE(tabTo(target));
+  key(GDK_KEY_Return);
+  ASSERT_TRUE(pumpUntil([&] { return layer_->openCount() == 1; }));
+  answerDialog(UiTextEntry::dialogCancel);
+  EXPECT_EQ(store_->rules().barrelAttempts, kClassicAgreements.barrelAttempts);
+  EXPECT_TRUE(saved_.text.has_value());
+  EXPECT_FALSE(target.selected());
 }
 
 TEST_F(AgreementsScreenTest, Screenshot) {

@@ -1,6 +1,7 @@
 #include "app/buttons.h"
 
 #include <gdkmm/general.h>
+#include <gtkmm/box.h>
 #include <gtkmm/icontheme.h>
 
 #include <algorithm>
@@ -63,6 +64,14 @@ void allowFocusRing(Gtk::Widget& widget, const Gtk::Allocation& allocation, int 
   clip.set_width(clip.get_width() + 2 * room);
   clip.set_height(clip.get_height() + 2 * room);
   widget.set_clip(clip);
+}
+
+Gtk::Widget& withFocusRingRoom(Gtk::Widget& control) {
+  auto* box = Gtk::make_managed<Gtk::Box>();
+  box->set_border_width(kFocusRingRoom);
+  box->pack_start(control, Gtk::PACK_SHRINK);
+  box->show();
+  return *box;
 }
 
 bool isActivateKey(const GdkEventKey& event) {

@@ -19,9 +19,18 @@ namespace vellisar {
 // `colour` blended towards black by `amount` (0 keeps it, 1 is black).
 ThemeColour blendTowardsBlack(const ThemeColour& colour, double amount);
 
+// How far a control's focus ring reaches beyond it.
+constexpr int kFocusRingRoom = 5;
+
 // Lets `widget` draw `room` beyond `allocation` (its new one), where its focus ring goes. Call
 // from on_size_allocate after the base class.
-void allowFocusRing(Gtk::Widget& widget, const Gtk::Allocation& allocation, int room = 5);
+void allowFocusRing(Gtk::Widget& widget, const Gtk::Allocation& allocation,
+                    int room = kFocusRingRoom);
+
+// A Gtk::Overlay draws each of its overlay children in a window of that child's size, which cuts
+// a ring drawn beyond the control: put the returned box, which holds `control` with room for its
+// ring all round, in the overlay instead (and align and place the box).
+Gtk::Widget& withFocusRingRoom(Gtk::Widget& control);
 
 // Return, Enter and Space: what presses a focused button.
 bool isActivateKey(const GdkEventKey& event);

@@ -7,12 +7,14 @@
 
 #include "app/app_root.h"
 #include "app/app_theme.h"
+#include "app/buttons.h"
 #include "app/first_frame.h"
 #include "app/panels.h"
 #include "app/ui_scheduler.h"
 #include "base/guard.h"
 #include "l10n/app_strings.h"
 #include "l10n/language_choice.h"
+#include "toolkit/keyboard_focus.h"
 #include "toolkit/navigator.h"
 
 namespace vellisar {
@@ -30,7 +32,9 @@ const char* const kRulesCss =
     ".rules-text { color: @cream; font-size: 15px; }\n"
     ".rules-bullet { color: @gold; font-size: 15px; }\n"
     ".rules-value { color: @gold; font-size: 15px; }\n"
-    ".rules-error { color: @muted; font-size: 16px; }\n";
+    ".rules-error { color: @muted; font-size: 16px; }\n"
+    // The focus ring inside the header, along the panel's rounded edge.
+    ".rules-header { outline-offset: -6px; -gtk-outline-radius: 14px; }\n";
 
 Gtk::Label* textLabel(const std::string& text, const char* cssClass) {
   auto* label = Gtk::make_managed<Gtk::Label>(text);
@@ -257,7 +261,11 @@ RulesSectionTile::RulesSectionTile(const RulesSection& section, bool open,
   tap->set_name("rules-section-header");
   tap->set_visible_window(false);
   tap->set_above_child(true);
-  tap->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+  tap->get_style_context()->add_class("rules-header");
+  // The header is a button to the keyboard: a Tab stop whose Return or Space toggles it.
+  tap->set_can_focus(true);
+  tap->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK);
+  tap->get_accessible()->set_role(Atk::ROLE_PUSH_BUTTON);
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
   row->set_margin_start(18);
   row->set_margin_end(14);
@@ -273,6 +281,20 @@ RulesSectionTile::RulesSectionTile(const RulesSection& section, bool open,
     if (event->button == 1) guardCallback("rules section toggle", onToggle);
     return true;
   });
+  tap->signal_key_press_event().connect([onToggle](GdkEventKey* event) {
+    if (!isActivateKey(*event)) return false;
+    guardCallback("rules section toggle", onToggle);
+    return true;
+  });
+  tap->signal_draw().connect(
+      [tap](const Cairo::RefPtr<Cairo::Context>& cr) {
+        if (tap->has_visible_focus()) {
+          tap->get_style_context()->render_focus(cr, 0, 0, tap->get_allocated_width(),
+                                                 tap->get_allocated_height());
+        }
+        return false;
+      },
+      true);
   header_ = tap;
   column->pack_start(*tap, Gtk::PACK_SHRINK);
 
@@ -336,6 +358,8 @@ RulesScreen::RulesScreen(const AssetStore& assets, SettingsStore& settings)
   error_.set_valign(Gtk::ALIGN_CENTER);
   error_.get_style_context()->add_class("rules-error");
   scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
+  // The headers take the focus; the scroller itself would be a stop that shows nothing.
+  scroller_.set_can_focus(false);
   list_.set_name("rules-list");
   list_.set_margin_start(16);
   list_.set_margin_end(16);
@@ -378,6 +402,13 @@ void RulesScreen::on_realize() {
                                               currentAppLocale(settings_.language()).languageCode);
   listener_ = state_->addListener([this] { guardCallback("rules refresh", [&] { refresh(); }); });
   refresh();
+}
+
+bool RulesScreen::on_key_press_event(GdkEventKey* event) {
+  if (Gtk::Box::on_key_press_event(event)) return true;
+  // From anywhere on the page, the back arrow included.
+  return body_.get_visible_child() == &scroller_ &&
+         scrollByPageKey(scroller_.get_vadjustment(), *event);
 }
 
 RulesSectionTile* RulesScreen::tile(int index) {

@@ -129,6 +129,7 @@ class RulesScreen : public Gtk::Box {
 
  protected:
   void on_realize() override;
+  bool on_key_press_event(GdkEventKey* event) override;
 
  private:
   void refresh();

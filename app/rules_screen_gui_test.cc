@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <fstream>
 
 #include "app/app_root.h"
 #include "app/rules_screen.h"
@@ -47,9 +48,27 @@ class RulesScreenTest : public AppGuiTest {
     settle(*scope_);
   }
 
+  // A key through the X server, then the loop until the window has seen it let go.
+  void key(guint keyval, GdkModifierType modifiers = GdkModifierType(0)) {
+    if (releases_ == 0) {
+      window().signal_key_release_event().connect(
+          [this](GdkEventKey* event) {
+            if (event->keyval != GDK_KEY_Shift_L) ++releases_;
+            return false;
+          },
+          false);
+      releases_ = 1;
+    }
+    const int before = releases_;
+    realKey(window(), keyval, modifiers);
+    ASSERT_TRUE(pumpUntil([&] { return releases_ > before; }));
+    settle(*scope_);
+  }
+
   MemoryKeyValueStore kv_;
   SettingsStore settings_{kv_};
   std::unique_ptr<ScreenTestScope> scope_;
+  int releases_ = 0;
 };
 
 std::string firstParagraph(const RulesSection& section) {
@@ -121,6 +140,104 @@ TEST_F(RulesScreenTest, ASectionOpensAndClosesInEitherLanguage) {
       delete child;
     }
   }
+}
+
+// The keyboard's road through the rules: after the back arrow every section header is a Tab
+// stop with its ring, scrolled into view, and nothing else is one; Return or Space opens and
+// closes a section as a tap does; the page keys scroll the page from the back arrow too.
+TEST_F(RulesScreenTest, EverySectionOpensAndClosesByKeys) {
+  if (!hasXTest()) GTEST_SKIP() << "no XTEST";
+  const AssetStore assets(VELLISAR_ASSETS_DIR);
+  RulesScreen& screen = mountScreen(assets, AppLanguage::english);
+  ASSERT_EQ(screen.state().phase(), RulesScreenState::Phase::loaded);
+  const int count = static_cast<int>(screen.state().sections().size());
+  ASSERT_GE(count, 3);
+  auto* scroller =
+      dynamic_cast<Gtk::ScrolledWindow*>(findAll(screen, [](Gtk::Widget& w) {
+                                           return !!dynamic_cast<Gtk::ScrolledWindow*>(&w);
+                                         }).front());
+  ASSERT_NE(scroller, nullptr);
+  Gtk::Widget& back = byName("rules-back");
+  back.grab_focus();
+  const Rgb cream{0xF3, 0xF1, 0xE9};
+  // The ring runs a few pixels inside the header's edge, left of its title.
+  auto ringShows = [&](Gtk::Widget& header) {
+    const Snapshot shot = Snapshot::ofScreen(window());
+    const Gdk::Rectangle r = boundsInWindow(header);
+    for (int dx = 2; dx <= 8; ++dx) {
+      if (colorNear(shot.at(r.get_x() + dx, r.get_y() + r.get_height() / 2), cream, 40)) {
+        return true;
+      }
+    }
+    return false;
+  };
+  auto inView = [&](Gtk::Widget& header) {
+    const Gdk::Rectangle view = boundsInWindow(*scroller);
+    const Gdk::Rectangle r = boundsInWindow(header);
+    return r.get_y() >= view.get_y() &&
+           r.get_y() + r.get_height() <= view.get_y() + view.get_height();
+  };
+
+  // Opened in turn, by Return and by Space.
+  for (int i = 0; i < count; ++i) {
+    SCOPED_TRACE(i);
+    RulesSectionTile* tile = screen.tile(i);
+    ASSERT_TRUE(tile->opens());
+    key(GDK_KEY_Tab);
+    ASSERT_EQ(window().get_focus(), tile->header());
+    EXPECT_TRUE(inView(*tile->header()));
+    EXPECT_TRUE(ringShows(*tile->header()));
+    key(i % 2 == 0 ? GDK_KEY_Return : GDK_KEY_space);
+    EXPECT_TRUE(screen.state().isOpen(i));
+    advance(260);
+  }
+  Snapshot::ofScreen(window()).writePngIfAsked("rules-header-focused");
+  key(GDK_KEY_Tab);
+  EXPECT_EQ(window().get_focus(), &back) << "no stop after the last header";
+
+  auto adjustment = scroller->get_vadjustment();
+  const double bottom = adjustment->get_upper() - adjustment->get_page_size();
+  ASSERT_GT(bottom, adjustment->get_page_size());
+  key(GDK_KEY_Home);
+  EXPECT_EQ(adjustment->get_value(), 0);
+  key(GDK_KEY_Page_Down);
+  EXPECT_GT(adjustment->get_value(), 0);
+  key(GDK_KEY_End);
+  EXPECT_EQ(adjustment->get_value(), bottom);
+  key(GDK_KEY_Page_Up);
+  EXPECT_LT(adjustment->get_value(), bottom);
+  EXPECT_EQ(window().get_focus(), &back);
+
+  // Shift+Tab from the back arrow comes to the last header; closed by the other key.
+  for (int i = count - 1; i >= 0; --i) {
+    SCOPED_TRACE(i);
+    key(GDK_KEY_Tab, GDK_SHIFT_MASK);
+    ASSERT_EQ(window().get_focus(), screen.tile(i)->header());
+    EXPECT_TRUE(inView(*screen.tile(i)->header()));
+    key(i % 2 == 0 ? GDK_KEY_space : GDK_KEY_Return);
+    EXPECT_FALSE(screen.state().isOpen(i));
+    advance(260);
+  }
+  key(GDK_KEY_Tab, GDK_SHIFT_MASK);
+  EXPECT_EQ(window().get_focus(), &back);
+}
+
+// Without sections the list is empty, and the back arrow is the page's only Tab stop.
+TEST_F(RulesScreenTest, AnEmptyDocumentLeavesTheBackArrowTheOnlyTabStop) {
+  if (!hasXTest()) GTEST_SKIP() << "no XTEST";
+  const auto dir = std::filesystem::temp_directory_path() / "vellisar-empty-rules";
+  std::filesystem::create_directories(dir / "rules");
+  std::ofstream(dir / "rules" / "rules_en.md") << "No heading, so no section.\n";
+  const AssetStore assets(dir);
+  RulesScreen& screen = mountScreen(assets, AppLanguage::english);
+  ASSERT_EQ(screen.state().phase(), RulesScreenState::Phase::loaded);
+  ASSERT_TRUE(screen.state().sections().empty());
+  Gtk::Widget& back = byName("rules-back");
+  back.grab_focus();
+  key(GDK_KEY_Tab);
+  EXPECT_EQ(window().get_focus(), &back);
+  key(GDK_KEY_Tab, GDK_SHIFT_MASK);
+  EXPECT_EQ(window().get_focus(), &back);
 }
 
 TEST_F(RulesScreenTest, ALanguageChangeWhileOpenChangesTheTitleButNotTheRules) {

@@ -5,6 +5,8 @@
 #include "app/app_exit.h"
 #include "app/app_root.h"
 #include "app/app_routes.h"
+#include "app/app_theme.h"
+#include "app/buttons.h"
 #include "app/first_frame.h"
 #include "app/menu_screen.h"
 #include "app/saved_match_store.h"
@@ -104,6 +106,20 @@ class LobbyInTheRootTest : public AppRootFixture {
     EXPECT_TRUE(until([&] { return lobby->tableScreen() && lobby->tableScreen()->get_mapped(); }));
     return lobby->tableScreen() ? lobby : nullptr;
   }
+  // A key through the X server, then some turns for the window to see it.
+  void key(guint keyval, GdkModifierType modifiers = GdkModifierType(0)) {
+    realKey(window(), keyval, modifiers);
+    turn(3);
+  }
+  // The focus with its ring shown on `widget`.
+  bool ringOn(Gtk::Widget& widget) {
+    return until([&] { return window().get_focus() == &widget && widget.has_visible_focus(); }, 40);
+  }
+  Gtk::Widget& named(Gtk::Widget& root, const std::string& name) {
+    Gtk::Widget* widget = findByName(root, name);
+    EXPECT_NE(widget, nullptr) << name;
+    return widget ? *widget : root;
+  }
   bool dialogShows(const std::string& text) {
     return !findAllVisible(window(), [&](Gtk::Widget& w) {
               auto* label = dynamic_cast<Gtk::Label*>(&w);
@@ -177,6 +193,188 @@ TEST_F(LobbyInTheRootTest, TheNameFieldTakesTheFirstKeysAndReturnCreatesTheRoom)
   EXPECT_EQ(server.received()[0].value("type", ""), "createRoom");
   EXPECT_EQ(server.received()[0].value("name", ""), "ana lu");
   EXPECT_TRUE(topIs("/multiplayer"));
+}
+
+// Return in the room-code field presses Join: without a code it asks for one and connects
+// nowhere, with one it joins that room.
+TEST_F(LobbyInTheRootTest, ReturnInTheCodeFieldJoinsTheRoom) {
+  testing::ScriptedGameServer& server = server_;
+  openRoot(onlineRoutes(server.url()), 1280, 720);
+  MultiplayerScreen* lobby = openLobby(true);
+  ASSERT_NE(lobby, nullptr);
+  Gtk::Entry& code = lobby->codeField();
+  code.grab_focus();
+  const auto key = [&](guint keyval) {
+    if (hasXTest()) {
+      realKey(code, keyval);
+    } else {
+      pressKey(code, keyval);
+    }
+    turn(2);
+  };
+  key(GDK_KEY_Return);
+  ASSERT_TRUE(until([&] {
+    return lobby->messageBar().is_visible() &&
+           lobby->messageBar().get_text() == "Enter a room code";
+  }));
+  turn(20);
+  EXPECT_EQ(server.accepted(), 0);
+  EXPECT_FALSE(lobby->busy());
+
+  for (char c : std::string("ab12")) key(gdk_unicode_to_keyval(static_cast<guint32>(c)));
+  ASSERT_TRUE(until([&] { return code.get_text() == "ab12"; })) << code.get_text();
+  key(GDK_KEY_Return);
+  ASSERT_TRUE(until([&] { return server.received().size() == 1; }));
+  EXPECT_EQ(server.received()[0].value("type", ""), "joinRoom");
+  EXPECT_EQ(server.received()[0].value("code", ""), "AB12");
+  EXPECT_EQ(server.received()[0].value("name", ""), "Player");
+  settle(window());
+  testing::Snapshot::ofScreen(window()).writePngIfAsked("lobby-join-by-return");
+}
+
+// The back arrow's ring is drawn whole as the focus comes to it: at the middle of each side,
+// outside the button.
+TEST_F(LobbyInTheRootTest, TheBackArrowShowsItsWholeRing) {
+  if (!hasXTest()) GTEST_SKIP() << "no XTEST";
+  openRoot(onlineRoutes(server_.url()), 1280, 720);
+  MultiplayerScreen* lobby = openLobby(true);
+  ASSERT_NE(lobby, nullptr);
+  Gtk::Widget& back = named(*lobby, "lobby-back");
+  key(GDK_KEY_Tab, GDK_SHIFT_MASK);
+  ASSERT_TRUE(ringOn(back));
+  // Only what the focus change repaints: a full repaint would draw the ring whole anyway.
+  turn(10);
+  const testing::Snapshot shot = testing::Snapshot::ofScreen(window());
+  shot.writePngIfAsked("lobby-back-ring");
+  const Gdk::Rectangle r = boundsInWindow(back);
+  const int midX = r.get_x() + r.get_width() / 2;
+  const int midY = r.get_y() + r.get_height() / 2;
+  // The ring lies 3 to 5 outside the button.
+  const Rgb cream{kAppTheme.cream.r, kAppTheme.cream.g, kAppTheme.cream.b};
+  const std::vector<std::pair<const char*, Point>> sides{
+      {"left", {r.get_x() - 4.0, double(midY)}},
+      {"right", {r.get_x() + r.get_width() + 3.0, double(midY)}},
+      {"top", {double(midX), r.get_y() - 4.0}},
+      {"bottom", {double(midX), r.get_y() + r.get_height() + 3.0}}};
+  for (const auto& [side, at] : sides) {
+    EXPECT_NEAR_COLOR(shot.at(int(at.x), int(at.y)), cream, 40) << side;
+  }
+}
+
+// Tab goes from the name field through the four skill chips, each with its ring, to Create Room,
+// and Shift+Tab back the same way: no stop in between.
+TEST_F(LobbyInTheRootTest, TheSkillChipsAreOneTabStopEach) {
+  if (!hasXTest()) GTEST_SKIP() << "no XTEST";
+  openRoot(onlineRoutes(server_.url()), 1280, 720);
+  MultiplayerScreen* lobby = openLobby(true);
+  ASSERT_NE(lobby, nullptr);
+  ASSERT_EQ(window().get_focus(), &lobby->nameField());
+  const std::vector<std::string> forward{"skill-0", "skill-1", "skill-2", "skill-3", "create-room"};
+  for (const std::string& name : forward) {
+    key(GDK_KEY_Tab);
+    EXPECT_TRUE(ringOn(named(*lobby, name))) << name;
+  }
+  for (auto it = forward.rbegin() + 1; it != forward.rend(); ++it) {
+    key(GDK_KEY_Tab, GDK_SHIFT_MASK);
+    EXPECT_TRUE(ringOn(named(*lobby, *it))) << *it;
+  }
+  key(GDK_KEY_Tab, GDK_SHIFT_MASK);
+  EXPECT_EQ(window().get_focus(), &lobby->nameField());
+}
+
+// Connecting hides the form's actions: the focus goes to Cancel, with its ring, and the Return
+// that joined, held down, repeats there without cancelling; once it is let go Return cancels,
+// and the focus goes back to the code field.
+TEST_F(LobbyInTheRootTest, WhileConnectingTheFocusWaitsOnCancel) {
+  if (!hasXTest()) GTEST_SKIP() << "no XTEST";
+  testing::ScriptedGameServer& server = server_;
+  openRoot(onlineRoutes(server.url()), 1280, 720);
+  MultiplayerScreen* lobby = openLobby(true);
+  ASSERT_NE(lobby, nullptr);
+  Gtk::Entry& code = lobby->codeField();
+  code.grab_focus();
+  for (char c : std::string("ab12")) key(gdk_unicode_to_keyval(static_cast<guint32>(c)));
+  ASSERT_TRUE(until([&] { return code.get_text() == "ab12"; })) << code.get_text();
+
+  Gtk::Widget& cancel = named(*lobby, "cancel-connect");
+  realKeyDown(window(), GDK_KEY_Return);
+  ASSERT_TRUE(until([&] { return server.received().size() == 1; }));
+  EXPECT_TRUE(ringOn(cancel));
+  // Past GTK's activation time of a button between the repeats.
+  for (int i = 0; i < 6; ++i) {
+    realKeyDown(window(), GDK_KEY_Return);
+    turn(14);
+  }
+  realKeyUp(GDK_KEY_Return);
+  turn(20);
+  EXPECT_TRUE(lobby->busy());
+  EXPECT_EQ(server.openConnections(), 1);
+  EXPECT_TRUE(ringOn(cancel));
+  settle(window());
+  testing::Snapshot::ofScreen(window()).writePngIfAsked("lobby-connecting-focus");
+
+  key(GDK_KEY_Return);
+  ASSERT_TRUE(until([&] { return !lobby->busy(); }));
+  EXPECT_TRUE(ringOn(code));
+}
+
+// A server that cannot be reached brings the form back with the focus where it was: on the code
+// field after its Return, on the button after a press of Create Room or Quick Match by keys.
+TEST_F(LobbyInTheRootTest, TheFormComesBackWithTheFocusWhereItWas) {
+  if (!hasXTest()) GTEST_SKIP() << "no XTEST";
+  server_.stopListening();
+  openRoot(onlineRoutes(server_.url()), 1280, 720);
+  MultiplayerScreen* lobby = openLobby(true);
+  ASSERT_NE(lobby, nullptr);
+  lobby->codeField().set_text("ab12");
+  for (const char* control : {"code-field", "create-room", "quick-match"}) {
+    SCOPED_TRACE(control);
+    Gtk::Widget& widget = named(*lobby, control);
+    auto* button = dynamic_cast<MenuListButton*>(&widget);
+    if (button) {
+      ASSERT_TRUE(until([&] { return button->get_mapped() && button->tapEnabled(); }));
+    }
+    lobby->messageBar().hide();
+    widget.grab_focus();
+    key(GDK_KEY_Return);
+    ASSERT_TRUE(until([&] {
+      return !lobby->busy() && lobby->messageBar().is_visible() &&
+             lobby->messageBar().get_text() == "Could not reach the server";
+    }));
+    EXPECT_TRUE(ringOn(widget));
+  }
+  // The Tab order goes on from there, not from the back arrow.
+  key(GDK_KEY_Tab);
+  EXPECT_EQ(window().get_focus(), &lobby->codeField());
+}
+
+// The room view opens on the room code, which gives nothing up: Return there copies it. The
+// focus had been in the name field, which the room view hides.
+TEST_F(LobbyInTheRootTest, TheRoomViewOpensOnTheRoomCode) {
+  if (!hasXTest()) GTEST_SKIP() << "no XTEST";
+  testing::ScriptedGameServer& server = server_;
+  openRoot(onlineRoutes(server.url()), 1280, 720);
+  MultiplayerScreen* lobby = openLobby(true);
+  ASSERT_NE(lobby, nullptr);
+  ASSERT_EQ(window().get_focus(), &lobby->nameField());
+  key(GDK_KEY_Return);
+  ASSERT_TRUE(until([&] { return server.received().size() == 1; }));
+  server.sendJson(testing::sessionTokenFrame("t1", 0));
+  server.sendJson(testing::roomStateFrame("QZX7", 0));
+  ASSERT_TRUE(until([&] { return lobby->inRoom(); }));
+  Gtk::Widget& codeBox = named(*lobby, "room-code-box");
+  EXPECT_TRUE(ringOn(codeBox));
+  settle(window());
+  testing::Snapshot::ofScreen(window()).writePngIfAsked("lobby-room-focus");
+  key(GDK_KEY_Return);
+  EXPECT_TRUE(until([&] {
+    return lobby->messageBar().is_visible() && lobby->messageBar().get_text() == "Room code copied";
+  }));
+  EXPECT_TRUE(lobby->inRoom());
+  EXPECT_EQ(server.receivedTypes(), (std::vector<std::string>{"createRoom"}));
+  // Then the host's Start Game and Leave room.
+  key(GDK_KEY_Tab);
+  EXPECT_EQ(window().get_focus(), &named(*lobby, "start-game"));
 }
 
 // The menu over an online table closes with its outcome like the single-player one; Continue

@@ -168,11 +168,12 @@ MultiplayerScreen::MultiplayerScreen(SettingsStore& settings, Scheduler& schedul
                                                     }
                                                   });
   back->set_name("lobby-back");
-  back->set_halign(Gtk::ALIGN_START);
-  back->set_valign(Gtk::ALIGN_START);
-  back->set_margin_start(12);
-  back->set_margin_top(12);
-  lobby->add_overlay(*back);
+  Gtk::Widget& backSlot = withFocusRingRoom(*back);
+  backSlot.set_halign(Gtk::ALIGN_START);
+  backSlot.set_valign(Gtk::ALIGN_START);
+  backSlot.set_margin_start(12 - kFocusRingRoom);
+  backSlot.set_margin_top(12 - kFocusRingRoom);
+  lobby->add_overlay(backSlot);
   content_.add(*lobby, "lobby");
   add(content_);
 
@@ -191,7 +192,8 @@ MultiplayerScreen::MultiplayerScreen(SettingsStore& settings, Scheduler& schedul
       "alpha(#d4a93c, 0.55); border-radius: 8px; padding: 6px; } .seat-other { border: 1px "
       "solid #5a1e2a; border-radius: 8px; padding: 6px; } .lobby-text-button, .lobby-text-button "
       "label { color: #f3e6c8; } .lobby-title { font-size: 22px; font-weight: bold; color: "
-      "#e0b15c; } .skill-chip:checked { background-image: none; background-color: #e0b15c; "
+      "#e0b15c; } .room-code-box { outline-offset: -2px; -gtk-outline-radius: 10px; } "
+      ".skill-chip:checked { background-image: none; background-color: #e0b15c; "
       "color: #2a1016; }");
   show_all();
   rebuild();
@@ -303,14 +305,31 @@ void MultiplayerScreen::buildForm() {
     });
     skillChips_[static_cast<size_t>(i)] = chip;
     chips->add(*chip);
+    // The chip is the Tab stop, not the flow box's cell around it.
+    chip->get_parent()->set_can_focus(false);
   }
   form_.pack_start(*chips, Gtk::PACK_SHRINK);
 
   busyRow_.set_name("busy-row");
   busyRow_.pack_start(busySpinner_, Gtk::PACK_SHRINK);
   busyRow_.pack_start(plainLabel(texts.mpConnecting()), Gtk::PACK_SHRINK);
-  busyRow_.pack_end(textButton("cancel-connect", texts.mpCancel(), [this] { cancelConnect(); }),
-                    Gtk::PACK_SHRINK);
+  cancel_ = &textButton("cancel-connect", texts.mpCancel(), [this] { cancelConnect(); });
+  // A held key repeats on the control that has the focus, and GTK clicks a button on a repeated
+  // Return: the key that started connecting and moved the focus here must not cancel it.
+  cancel_->signal_key_press_event().connect(
+      [this](GdkEventKey* event) { return heldKey_ && event->hardware_keycode == *heldKey_; },
+      false);
+  cancel_->signal_key_release_event().connect(
+      [this](GdkEventKey* event) {
+        if (heldKey_ && event->hardware_keycode == *heldKey_) heldKey_.reset();
+        return false;
+      },
+      false);
+  cancel_->signal_focus_out_event().connect([this](GdkEventFocus*) {
+    heldKey_.reset();
+    return false;
+  });
+  busyRow_.pack_end(*cancel_, Gtk::PACK_SHRINK);
   busyRow_.set_no_show_all(true);
   form_.pack_start(busyRow_, Gtk::PACK_SHRINK);
 
@@ -338,6 +357,10 @@ void MultiplayerScreen::buildForm() {
   codeField_.set_name("code-field");
   codeField_.set_placeholder_text(ui[UiTextEntry::lobbyRoomCode]);
   codeField_.set_icon_from_icon_name("dialog-password-symbolic");
+  // Return presses Join, as it presses Create Room in the name field.
+  codeField_.signal_activate().connect([this] {
+    if (!busy_ && !inRoom_) guardCallback("code field", [this] { joinByCode(); });
+  });
   joinRow->pack_start(codeField_);
   auto& join = textButton("join-room", ui[UiTextEntry::lobbyJoin], [this] { joinByCode(); });
   join.set_image_from_icon_name(kJoinIcon);
@@ -355,6 +378,27 @@ void MultiplayerScreen::buildRoom() {
   room_.pack_start(plainLabel(texts.mpShareCode(), "lobby-caption"), Gtk::PACK_SHRINK);
   auto* codeBox = Gtk::make_managed<Gtk::EventBox>();
   codeBox->set_name("room-code-box");
+  codeBox->get_style_context()->add_class("room-code-box");
+  // A control like the others: a Tab stop with its ring, Return or Space copies. Copying gives
+  // nothing up, so the room view opens on it.
+  codeBox->set_can_focus(true);
+  codeBox->get_accessible()->set_role(Atk::ROLE_PUSH_BUTTON);
+  codeBox->get_accessible()->set_name(texts.mpShareCode());
+  startWithFocus(*codeBox);
+  codeBox->signal_draw().connect(
+      [codeBox](const Cairo::RefPtr<Cairo::Context>& cr) {
+        if (codeBox->has_visible_focus()) {
+          codeBox->get_style_context()->render_focus(cr, 0, 0, codeBox->get_allocated_width(),
+                                                     codeBox->get_allocated_height());
+        }
+        return false;
+      },
+      true);
+  codeBox->signal_key_press_event().connect([this](GdkEventKey* event) {
+    if (!isActivateKey(*event)) return false;
+    guardCallback("copy room code", [this] { copyRoomCode(); });
+    return true;
+  });
   auto* codeRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
   roomCodeLabel_.set_name("room-code");
   roomCodeLabel_.set_use_markup(false);
@@ -365,7 +409,7 @@ void MultiplayerScreen::buildRoom() {
       Gtk::PACK_SHRINK);
   codeRow->set_halign(Gtk::ALIGN_CENTER);
   codeBox->add(*codeRow);
-  codeBox->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+  codeBox->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK);
   // Taking the press makes the release come here too.
   codeBox->signal_button_press_event().connect([](GdkEventButton*) { return true; });
   codeBox->signal_button_release_event().connect([this](GdkEventButton*) {
@@ -397,6 +441,8 @@ void MultiplayerScreen::rebuild() {
       content_.set_visible_child(*tableScreen_);
     return;
   }
+  // A control that hides below takes the window's focus with it.
+  Gtk::Widget* focus = holdsFocus(*this) ? windowFocus(*this) : nullptr;
   content_.set_visible_child("lobby");
   form_.set_visible(!inRoom_);
   room_.set_visible(inRoom_);
@@ -458,6 +504,31 @@ void MultiplayerScreen::rebuild() {
   hostBox_.set_visible(inRoom_ && mySeat_ == hostSeat_);
   for (Gtk::Widget* child : hostBox_.get_children()) child->show();
   waitingHost_.set_visible(inRoom_ && mySeat_ != hostSeat_);
+  if (focus && !holdsFocus(*this)) keepFocus(focus);
+  if (!busy_) formFocus_ = nullptr;
+}
+
+void MultiplayerScreen::keepFocus(Gtk::Widget* left) {
+  if (inRoom_) {
+    (void)focusFirstControl(room_);
+    return;
+  }
+  if (busy_) {
+    formFocus_ = left;
+    heldKey_.reset();
+    if (GdkEvent* event = gtk_get_current_event()) {
+      if (event->type == GDK_KEY_PRESS) heldKey_ = event->key.hardware_keycode;
+      gdk_event_free(event);
+    }
+    cancel_->grab_focus();
+    return;
+  }
+  // Back from connecting: to the control that started it, else where the lobby opens.
+  if (formFocus_ && formFocus_->get_is_drawable()) {
+    formFocus_->grab_focus();
+  } else {
+    (void)focusFirstControl(form_);
+  }
 }
 
 // Lobby actions.

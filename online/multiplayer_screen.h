@@ -1,5 +1,6 @@
 #pragma once
 #include <gtkmm/box.h>
+#include <gtkmm/button.h>
 #include <gtkmm/entry.h>
 #include <gtkmm/eventbox.h>
 #include <gtkmm/image.h>
@@ -115,6 +116,9 @@ class MultiplayerScreen : public Gtk::Overlay, public BackHandler {
   void buildRoom();
   // Brings every widget up to the state, in place.
   void rebuild();
+  // The focus was on `left`, which the rebuild hid: it goes to the control that stands in for
+  // it now.
+  void keepFocus(Gtk::Widget* left);
 
   SettingsStore& settings_;
   Scheduler& scheduler_;
@@ -148,6 +152,12 @@ class MultiplayerScreen : public Gtk::Overlay, public BackHandler {
   std::array<Gtk::ToggleButton*, 4> skillChips_{};
   Gtk::Box busyRow_{Gtk::ORIENTATION_HORIZONTAL, 8};
   Gtk::Spinner busySpinner_;
+  Gtk::Button* cancel_ = nullptr;
+  // The form's control that had the focus when connecting hid it; it takes it back.
+  Gtk::Widget* formFocus_ = nullptr;
+  // The key whose press sent the focus to Cancel, until it is released: its repeats must not
+  // cancel what it started.
+  std::optional<guint16> heldKey_;
   Gtk::Box actions_{Gtk::ORIENTATION_VERTICAL, 8};
   Gtk::Label roomCodeLabel_;
   Gtk::Box seatRows_{Gtk::ORIENTATION_VERTICAL, 6};

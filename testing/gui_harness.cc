@@ -2,6 +2,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include <fcntl.h>
 #include <gdk/gdkx.h>
 #include <glib/gstdio.h>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <stdexcept>
 #include <system_error>
+#include <vector>
 
 namespace vellisar::testing {
 
@@ -461,13 +463,36 @@ void realRelease() {
 
 void realClick(Gtk::Widget& widget) { realClick(widget, centreOf(widget)); }
 
-void realKey(Gtk::Widget& widget, guint keyval) {
+void realKey(Gtk::Widget& widget, guint keyval) { realKey(widget, keyval, GdkModifierType(0)); }
+
+void realKey(Gtk::Widget& widget, guint keyval, GdkModifierType modifiers) {
   Display* dpy = xDisplay();
   XSetInputFocus(dpy, gdk_x11_window_get_xid(toplevelWindowOf(widget)), RevertToParent,
                  CurrentTime);
+  std::vector<KeyCode> held;
+  if (modifiers & GDK_SHIFT_MASK) held.push_back(XKeysymToKeycode(dpy, XK_Shift_L));
+  if (modifiers & GDK_CONTROL_MASK) held.push_back(XKeysymToKeycode(dpy, XK_Control_L));
+  for (KeyCode modifier : held) XTestFakeKeyEvent(dpy, modifier, True, CurrentTime);
   const KeyCode code = XKeysymToKeycode(dpy, keyval);
   XTestFakeKeyEvent(dpy, code, True, CurrentTime);
   XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+  for (auto it = held.rbegin(); it != held.rend(); ++it) {
+    XTestFakeKeyEvent(dpy, *it, False, CurrentTime);
+  }
+  XFlush(dpy);
+}
+
+void realKeyDown(Gtk::Widget& widget, guint keyval) {
+  Display* dpy = xDisplay();
+  XSetInputFocus(dpy, gdk_x11_window_get_xid(toplevelWindowOf(widget)), RevertToParent,
+                 CurrentTime);
+  XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, keyval), True, CurrentTime);
+  XFlush(dpy);
+}
+
+void realKeyUp(guint keyval) {
+  Display* dpy = xDisplay();
+  XTestFakeKeyEvent(dpy, XKeysymToKeycode(dpy, keyval), False, CurrentTime);
   XFlush(dpy);
 }
 

@@ -74,6 +74,12 @@ void realPress(Gtk::Widget& widget, Point at);
 void realMoveTo(Gtk::Widget& widget, Point at);
 void realRelease();
 void realKey(Gtk::Widget& widget, guint keyval);
+// The key with Shift and/or Control (of `modifiers`) held down around it.
+void realKey(Gtk::Widget& widget, guint keyval, GdkModifierType modifiers);
+// A key held down until realKeyUp; each further realKeyDown of it while it is held reaches the
+// window as the X server's repeat of a held key does.
+void realKeyDown(Gtk::Widget& widget, guint keyval);
+void realKeyUp(guint keyval);
 // Whether the display has the XTEST extension.
 bool hasXTest();
 
