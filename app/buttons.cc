@@ -87,6 +87,27 @@ bool isActivateKey(const GdkEventKey& event) {
   }
 }
 
+void pressableByKeys(Gtk::EventBox& box, const char* what, std::function<void()> onActivate) {
+  box.set_can_focus(true);
+  box.add_events(Gdk::KEY_PRESS_MASK);
+  box.get_accessible()->set_role(Atk::ROLE_PUSH_BUTTON);
+  box.signal_draw().connect(
+      [&box](const Cairo::RefPtr<Cairo::Context>& cr) {
+        if (box.has_visible_focus()) {
+          box.get_style_context()->render_focus(cr, 0, 0, box.get_allocated_width(),
+                                                box.get_allocated_height());
+        }
+        return false;
+      },
+      true);
+  box.signal_key_press_event().connect(
+      [what, onActivate = std::move(onActivate)](GdkEventKey* event) {
+        if (!isActivateKey(*event)) return false;
+        guardCallback(what, onActivate);
+        return true;
+      });
+}
+
 ThemeColour blendTowardsBlack(const ThemeColour& colour, double amount) {
   auto blend = [amount](std::uint8_t v) {
     return static_cast<std::uint8_t>(std::lround(v * (1 - amount)));

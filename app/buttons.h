@@ -35,6 +35,11 @@ Gtk::Widget& withFocusRingRoom(Gtk::Widget& control);
 // Return, Enter and Space: what presses a focused button.
 bool isActivateKey(const GdkEventKey& event);
 
+// Makes `box` a push button to the keyboard and to assistive tools: a Tab stop that draws the
+// theme's focus ring over its edge and whose Return or Space calls `onActivate` (guarded, named
+// `what` in the log).
+void pressableByKeys(Gtk::EventBox& box, const char* what, std::function<void()> onActivate);
+
 // The colours of a raised button: the face's gradient from top to bottom over a darker base.
 struct ButtonFaceColours {
   ThemeColour top;

@@ -262,10 +262,9 @@ RulesSectionTile::RulesSectionTile(const RulesSection& section, bool open,
   tap->set_visible_window(false);
   tap->set_above_child(true);
   tap->get_style_context()->add_class("rules-header");
-  // The header is a button to the keyboard: a Tab stop whose Return or Space toggles it.
-  tap->set_can_focus(true);
-  tap->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK | Gdk::KEY_PRESS_MASK);
-  tap->get_accessible()->set_role(Atk::ROLE_PUSH_BUTTON);
+  tap->add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
+  // A button to the keyboard too: Return or Space toggles it as a tap does.
+  pressableByKeys(*tap, "rules section toggle", onToggle);
   auto* row = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 12);
   row->set_margin_start(18);
   row->set_margin_end(14);
@@ -281,20 +280,6 @@ RulesSectionTile::RulesSectionTile(const RulesSection& section, bool open,
     if (event->button == 1) guardCallback("rules section toggle", onToggle);
     return true;
   });
-  tap->signal_key_press_event().connect([onToggle](GdkEventKey* event) {
-    if (!isActivateKey(*event)) return false;
-    guardCallback("rules section toggle", onToggle);
-    return true;
-  });
-  tap->signal_draw().connect(
-      [tap](const Cairo::RefPtr<Cairo::Context>& cr) {
-        if (tap->has_visible_focus()) {
-          tap->get_style_context()->render_focus(cr, 0, 0, tap->get_allocated_width(),
-                                                 tap->get_allocated_height());
-        }
-        return false;
-      },
-      true);
   header_ = tap;
   column->pack_start(*tap, Gtk::PACK_SHRINK);
 

@@ -381,24 +381,9 @@ void MultiplayerScreen::buildRoom() {
   codeBox->get_style_context()->add_class("room-code-box");
   // A control like the others: a Tab stop with its ring, Return or Space copies. Copying gives
   // nothing up, so the room view opens on it.
-  codeBox->set_can_focus(true);
-  codeBox->get_accessible()->set_role(Atk::ROLE_PUSH_BUTTON);
+  pressableByKeys(*codeBox, "copy room code", [this] { copyRoomCode(); });
   codeBox->get_accessible()->set_name(texts.mpShareCode());
   startWithFocus(*codeBox);
-  codeBox->signal_draw().connect(
-      [codeBox](const Cairo::RefPtr<Cairo::Context>& cr) {
-        if (codeBox->has_visible_focus()) {
-          codeBox->get_style_context()->render_focus(cr, 0, 0, codeBox->get_allocated_width(),
-                                                     codeBox->get_allocated_height());
-        }
-        return false;
-      },
-      true);
-  codeBox->signal_key_press_event().connect([this](GdkEventKey* event) {
-    if (!isActivateKey(*event)) return false;
-    guardCallback("copy room code", [this] { copyRoomCode(); });
-    return true;
-  });
   auto* codeRow = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 10);
   roomCodeLabel_.set_name("room-code");
   roomCodeLabel_.set_use_markup(false);
