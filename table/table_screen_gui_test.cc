@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/app_theme.h"
 #include "app/desktop_back.h"
@@ -326,6 +329,121 @@ TEST_F(TableScreenGuiTest, TheDeveloperModeBringsTheCheatsButton) {
                         milliseconds(10000)));
   EXPECT_TRUE(pumpUntil([&] { return screen.game()->cheats != nullptr; }));
 
+  TestOptions::instance().resetForTesting();
+  isReleaseInstall = true;
+  setTableCheatsMaker(nullptr);
+}
+
+// Light enough to be the ring: the felt and the button's disc are dark or green.
+bool ringColoured(const testing::Rgb& c) { return c.r > 170 && c.g > 170 && c.b > 170; }
+
+// The four points, 4 outside the middle of each side of `r`, where a ring drawn round it lies.
+std::vector<std::pair<const char*, testing::Point>> ringSides(const Gdk::Rectangle& r) {
+  const double midX = r.get_x() + r.get_width() / 2.0;
+  const double midY = r.get_y() + r.get_height() / 2.0;
+  return {{"left", {r.get_x() - 4.0, midY}},
+          {"right", {r.get_x() + r.get_width() + 3.0, midY}},
+          {"top", {midX, r.get_y() - 4.0}},
+          {"bottom", {midX, r.get_y() + r.get_height() + 3.0}}};
+}
+
+// Tab goes round the shown side buttons and nowhere else, each showing its whole ring as the
+// focus comes and none once it has gone; the cards are played with the mouse and take no stop.
+TEST_F(TableScreenGuiTest, TabGoesRoundTheSideButtonsWithTheirWholeRings) {
+  if (!testing::hasXTest()) GTEST_SKIP() << "no XTEST";
+  struct Case {
+    const char* name;
+    bool undo;
+    bool classic;
+    bool cheats;
+  };
+  const Case cases[] = {
+      {"the menu alone", false, false, false},
+      {"menu and undo", true, false, false},
+      {"menu, undo and cheats", true, false, true},
+      {"classic, with the score log", true, true, false},
+  };
+  installTableCheats();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestOptions::instance().resetForTesting();
+    isReleaseInstall = !c.cheats;
+    settings.setUndoEnabled(c.undo);
+    settings.setClassicLandscape(c.classic);
+    if (window.get_child()) window.remove();
+    if (c.classic) window.resize(800, 360);
+    TableScreen& screen = c.classic ? show(800, 360) : show(1280, 720);
+    if (c.cheats) {
+      for (int i = 0; i < TestOptions::kTapsToUnlock; ++i) {
+        TestOptions::instance().registerVersionTap();
+      }
+    }
+    std::vector<Gtk::Widget*> shown;
+    // The player to play a card, no panel up, and every button of the case on the table.
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+          TableGame& game = *screen.game();
+          const auto& prompt = game.prompts().currentPrompt();
+          const bool undoShown = screen.undoButton().get_mapped();
+          if (game.hasPendingPlay() && (!prompt || prompt->answered()) && undoShown == c.undo &&
+              screen.cheatsButton().get_mapped() == c.cheats &&
+              screen.scoreLogButton().get_mapped() == c.classic &&
+              !screen.promptOverlay()->get_visible())
+            return true;
+          if (!game.hasPendingPlay() || (c.undo && !undoShown)) game.answerPendingAutomatically();
+          return false;
+        },
+        milliseconds(30000)));
+    for (TableSideButton* b : {&screen.menuButton(), &screen.scoreLogButton(), &screen.undoButton(),
+                               &screen.cheatsButton()}) {
+      if (b->get_mapped()) shown.push_back(b);
+    }
+    testing::settle(window);
+
+    std::vector<Gtk::Widget*> visited;
+    Gtk::Widget* before = nullptr;
+    for (size_t i = 0; i < shown.size() + 1; ++i) {
+      testing::realKey(window, GDK_KEY_Tab);
+      testing::pumpFor(milliseconds(100));
+      ASSERT_TRUE(pumpUntil([&] {
+        Gtk::Widget* focus = window.get_focus();
+        return focus && (focus != before || shown.size() == 1) && focus->has_visible_focus();
+      })) << "Tab "
+          << i << " gave no visible focus";
+      Gtk::Widget* focus = window.get_focus();
+      ASSERT_NE(focus, nullptr) << "Tab " << i;
+      ASSERT_NE(std::find(shown.begin(), shown.end(), focus), shown.end())
+          << "Tab " << i << " went to " << G_OBJECT_TYPE_NAME(focus->gobj()) << " "
+          << focus->get_name();
+      // Only what the focus change repaints: a full repaint would draw the ring whole anyway.
+      const testing::Snapshot shot = testing::Snapshot::ofScreen(window);
+      shot.writePngIfAsked(std::string("table-side-ring-") + std::to_string(&c - cases) + "-" +
+                           focus->get_name() + "-" + std::to_string(i));
+      for (const auto& [side, at] : ringSides(testing::boundsInWindow(*focus))) {
+        EXPECT_TRUE(ringColoured(shot.at(int(at.x), int(at.y))))
+            << focus->get_name() << " " << side << " " << shot.at(int(at.x), int(at.y));
+      }
+      if (before && before != focus) {
+        // Beside the focused button its own ring may reach that far.
+        Gdk::Rectangle near = testing::boundsInWindow(*focus);
+        near = Gdk::Rectangle(near.get_x() - 6, near.get_y() - 6, near.get_width() + 12,
+                              near.get_height() + 12);
+        for (const auto& [side, at] : ringSides(testing::boundsInWindow(*before))) {
+          if (at.x >= near.get_x() && at.x < near.get_x() + near.get_width() &&
+              at.y >= near.get_y() && at.y < near.get_y() + near.get_height())
+            continue;
+          EXPECT_FALSE(ringColoured(shot.at(int(at.x), int(at.y))))
+              << "left behind on " << before->get_name() << " " << side;
+        }
+      }
+      if (i < shown.size()) visited.push_back(focus);
+      before = focus;
+    }
+    // Every shown button once before the focus comes round again.
+    std::sort(visited.begin(), visited.end());
+    std::sort(shown.begin(), shown.end());
+    EXPECT_EQ(visited, shown);
+  }
   TestOptions::instance().resetForTesting();
   isReleaseInstall = true;
   setTableCheatsMaker(nullptr);
