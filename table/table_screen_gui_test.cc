@@ -1,11 +1,9 @@
 #include <gtest/gtest.h>
 #include <gtkmm.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <functional>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "app/app_theme.h"
@@ -16,6 +14,7 @@
 #include "l10n/ui_text_table.h"
 #include "table/prompt_overlay_testing.h"
 #include "table/prompt_widgets.h"
+#include "table/side_button_testing.h"
 #include "table/table_screen.h"
 #include "table/table_view_fixture.h"
 #include "testing/fake_saved_match_store.h"
@@ -334,19 +333,6 @@ TEST_F(TableScreenGuiTest, TheDeveloperModeBringsTheCheatsButton) {
   setTableCheatsMaker(nullptr);
 }
 
-// Light enough to be the ring: the felt and the button's disc are dark or green.
-bool ringColoured(const testing::Rgb& c) { return c.r > 170 && c.g > 170 && c.b > 170; }
-
-// The four points, 4 outside the middle of each side of `r`, where a ring drawn round it lies.
-std::vector<std::pair<const char*, testing::Point>> ringSides(const Gdk::Rectangle& r) {
-  const double midX = r.get_x() + r.get_width() / 2.0;
-  const double midY = r.get_y() + r.get_height() / 2.0;
-  return {{"left", {r.get_x() - 4.0, midY}},
-          {"right", {r.get_x() + r.get_width() + 3.0, midY}},
-          {"top", {midX, r.get_y() - 4.0}},
-          {"bottom", {midX, r.get_y() + r.get_height() + 3.0}}};
-}
-
 // Tab goes round the shown side buttons and nowhere else, each showing its whole ring as the
 // focus comes and none once it has gone; the cards are played with the mouse and take no stop.
 TEST_F(TableScreenGuiTest, TabGoesRoundTheSideButtonsWithTheirWholeRings) {
@@ -400,49 +386,8 @@ TEST_F(TableScreenGuiTest, TabGoesRoundTheSideButtonsWithTheirWholeRings) {
     }
     testing::settle(window);
 
-    std::vector<Gtk::Widget*> visited;
-    Gtk::Widget* before = nullptr;
-    for (size_t i = 0; i < shown.size() + 1; ++i) {
-      testing::realKey(window, GDK_KEY_Tab);
-      testing::pumpFor(milliseconds(100));
-      ASSERT_TRUE(pumpUntil([&] {
-        Gtk::Widget* focus = window.get_focus();
-        return focus && (focus != before || shown.size() == 1) && focus->has_visible_focus();
-      })) << "Tab "
-          << i << " gave no visible focus";
-      Gtk::Widget* focus = window.get_focus();
-      ASSERT_NE(focus, nullptr) << "Tab " << i;
-      ASSERT_NE(std::find(shown.begin(), shown.end(), focus), shown.end())
-          << "Tab " << i << " went to " << G_OBJECT_TYPE_NAME(focus->gobj()) << " "
-          << focus->get_name();
-      // Only what the focus change repaints: a full repaint would draw the ring whole anyway.
-      const testing::Snapshot shot = testing::Snapshot::ofScreen(window);
-      shot.writePngIfAsked(std::string("table-side-ring-") + std::to_string(&c - cases) + "-" +
-                           focus->get_name() + "-" + std::to_string(i));
-      for (const auto& [side, at] : ringSides(testing::boundsInWindow(*focus))) {
-        EXPECT_TRUE(ringColoured(shot.at(int(at.x), int(at.y))))
-            << focus->get_name() << " " << side << " " << shot.at(int(at.x), int(at.y));
-      }
-      if (before && before != focus) {
-        // Beside the focused button its own ring may reach that far.
-        Gdk::Rectangle near = testing::boundsInWindow(*focus);
-        near = Gdk::Rectangle(near.get_x() - 6, near.get_y() - 6, near.get_width() + 12,
-                              near.get_height() + 12);
-        for (const auto& [side, at] : ringSides(testing::boundsInWindow(*before))) {
-          if (at.x >= near.get_x() && at.x < near.get_x() + near.get_width() &&
-              at.y >= near.get_y() && at.y < near.get_y() + near.get_height())
-            continue;
-          EXPECT_FALSE(ringColoured(shot.at(int(at.x), int(at.y))))
-              << "left behind on " << before->get_name() << " " << side;
-        }
-      }
-      if (i < shown.size()) visited.push_back(focus);
-      before = focus;
-    }
-    // Every shown button once before the focus comes round again.
-    std::sort(visited.begin(), visited.end());
-    std::sort(shown.begin(), shown.end());
-    EXPECT_EQ(visited, shown);
+    expectTabGoesRoundTheSideButtons(window, shown,
+                                     std::string("table-side-ring-") + std::to_string(&c - cases));
   }
   TestOptions::instance().resetForTesting();
   isReleaseInstall = true;
