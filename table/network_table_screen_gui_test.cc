@@ -100,6 +100,8 @@ class NetworkTableScreenGuiTest : public ::testing::Test {
 // and none once it has gone.
 TEST_F(NetworkTableScreenGuiTest, TabGoesRoundTheSideButtonsWithTheirWholeRings) {
   if (!testing::hasXTest()) GTEST_SKIP() << "no XTEST";
+  // The window's theme, whose ring the buttons draw.
+  installAppTheme(Gdk::Screen::get_default());
   NetworkTableScreen& table = show(800, 360);
   ASSERT_TRUE(pumpUntil(
       [&] { return table.scoreLogButton().get_mapped() && table.menuButton().get_mapped(); }));

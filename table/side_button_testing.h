@@ -47,6 +47,8 @@ inline void expectTabGoesRoundTheSideButtons(Gtk::Window& window, std::vector<Gt
     ASSERT_NE(std::find(shown.begin(), shown.end(), focus), shown.end())
         << "Tab " << i << " went to " << G_OBJECT_TYPE_NAME(focus->gobj()) << " "
         << focus->get_name();
+    // The frames that follow the change, and no more.
+    pumpFor(milliseconds(150));
     const Snapshot shot = Snapshot::ofScreen(window);
     shot.writePngIfAsked(shotName + "-" + std::to_string(i) + "-" + focus->get_name());
     for (const auto& [side, at] : sideRingProbes(boundsInWindow(*focus))) {
