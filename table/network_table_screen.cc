@@ -45,10 +45,7 @@ NetworkTableScreen::NetworkTableScreen(NetworkTableInputs inputs, Scheduler& sch
 
   menuButton_.set_name("table-menu");
   scoreLogButton_.set_name("table-score-log");
-  for (TableSideButton* button : {&menuButton_, &scoreLogButton_}) {
-    button->set_no_show_all(true);
-    add_overlay(*button);
-  }
+  for (TableSideButton* button : {&menuButton_, &scoreLogButton_}) addSideButton(*this, *button);
   signal_get_child_position().connect(sigc::mem_fun(*this, &NetworkTableScreen::placeChild), false);
 
   overlay_ = makeTablePromptOverlay(game(), scheduler_,

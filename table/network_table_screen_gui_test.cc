@@ -14,6 +14,7 @@
 #include "table/prompt_overlay_testing.h"
 #include "table/prompt_panels.h"
 #include "table/score_log.h"
+#include "table/side_button_testing.h"
 #include "table/table_view_fixture.h"
 #include "testing/gui_harness.h"
 #include "testing/memory_key_value_store.h"
@@ -94,6 +95,26 @@ class NetworkTableScreenGuiTest : public ::testing::Test {
   PageScope scope;
   Gtk::Window window;
 };
+
+// Tab goes round the side buttons of either layout, each with its whole ring as the focus comes
+// and none once it has gone.
+TEST_F(NetworkTableScreenGuiTest, TabGoesRoundTheSideButtonsWithTheirWholeRings) {
+  if (!testing::hasXTest()) GTEST_SKIP() << "no XTEST";
+  // The window's theme, whose ring the buttons draw.
+  installAppTheme(Gdk::Screen::get_default());
+  NetworkTableScreen& table = show(800, 360);
+  ASSERT_TRUE(pumpUntil(
+      [&] { return table.scoreLogButton().get_mapped() && table.menuButton().get_mapped(); }));
+  testing::settle(window);
+  testing::expectTabGoesRoundTheSideButtons(window, {&table.menuButton(), &table.scoreLogButton()},
+                                            "network-side-ring-classic");
+
+  settings.setClassicLandscape(false);
+  ASSERT_TRUE(pumpUntil([&] { return !table.scoreLogButton().is_visible(); }));
+  testing::settle(window);
+  testing::expectTabGoesRoundTheSideButtons(window, {&table.menuButton()},
+                                            "network-side-ring-regular");
+}
 
 // At 800 x 360 with the setting on: the score log in slot 0 and the menu in slot 1, and the
 // score log shows the online match's record.

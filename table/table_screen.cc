@@ -93,10 +93,8 @@ TableScreen::TableScreen(TableScreenServices services, std::optional<SavedMatch>
   cheatsButton_.set_name("table-cheats");
   cover_.set_no_show_all(true);
   add_overlay(cover_);
-  for (TableSideButton* button : {&menuButton_, &scoreLogButton_, &undoButton_, &cheatsButton_}) {
-    button->set_no_show_all(true);
-    add_overlay(*button);
-  }
+  for (TableSideButton* button : {&menuButton_, &scoreLogButton_, &undoButton_, &cheatsButton_})
+    addSideButton(*this, *button);
   signal_get_child_position().connect(sigc::mem_fun(*this, &TableScreen::placeChild), false);
   state_->setHost(this);
   offerToTheShell();

@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "app/app_theme.h"
 #include "app/desktop_back.h"
@@ -13,6 +14,7 @@
 #include "l10n/ui_text_table.h"
 #include "table/prompt_overlay_testing.h"
 #include "table/prompt_widgets.h"
+#include "table/side_button_testing.h"
 #include "table/table_screen.h"
 #include "table/table_view_fixture.h"
 #include "testing/fake_saved_match_store.h"
@@ -326,6 +328,67 @@ TEST_F(TableScreenGuiTest, TheDeveloperModeBringsTheCheatsButton) {
                         milliseconds(10000)));
   EXPECT_TRUE(pumpUntil([&] { return screen.game()->cheats != nullptr; }));
 
+  TestOptions::instance().resetForTesting();
+  isReleaseInstall = true;
+  setTableCheatsMaker(nullptr);
+}
+
+// Tab goes round the shown side buttons and nowhere else, each showing its whole ring as the
+// focus comes and none once it has gone; the cards are played with the mouse and take no stop.
+TEST_F(TableScreenGuiTest, TabGoesRoundTheSideButtonsWithTheirWholeRings) {
+  if (!testing::hasXTest()) GTEST_SKIP() << "no XTEST";
+  struct Case {
+    const char* name;
+    bool undo;
+    bool classic;
+    bool cheats;
+  };
+  const Case cases[] = {
+      {"the menu alone", false, false, false},
+      {"menu and undo", true, false, false},
+      {"menu, undo and cheats", true, false, true},
+      {"classic, with the score log", true, true, false},
+  };
+  installTableCheats();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TestOptions::instance().resetForTesting();
+    isReleaseInstall = !c.cheats;
+    settings.setUndoEnabled(c.undo);
+    settings.setClassicLandscape(c.classic);
+    if (window.get_child()) window.remove();
+    if (c.classic) window.resize(800, 360);
+    TableScreen& screen = c.classic ? show(800, 360) : show(1280, 720);
+    if (c.cheats) {
+      for (int i = 0; i < TestOptions::kTapsToUnlock; ++i) {
+        TestOptions::instance().registerVersionTap();
+      }
+    }
+    std::vector<Gtk::Widget*> shown;
+    // The player to play a card, no panel up, and every button of the case on the table.
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+          TableGame& game = *screen.game();
+          const auto& prompt = game.prompts().currentPrompt();
+          const bool undoShown = screen.undoButton().get_mapped();
+          if (game.hasPendingPlay() && (!prompt || prompt->answered()) && undoShown == c.undo &&
+              screen.cheatsButton().get_mapped() == c.cheats &&
+              screen.scoreLogButton().get_mapped() == c.classic &&
+              !screen.promptOverlay()->get_visible())
+            return true;
+          if (!game.hasPendingPlay() || (c.undo && !undoShown)) game.answerPendingAutomatically();
+          return false;
+        },
+        milliseconds(30000)));
+    for (TableSideButton* b : {&screen.menuButton(), &screen.scoreLogButton(), &screen.undoButton(),
+                               &screen.cheatsButton()}) {
+      if (b->get_mapped()) shown.push_back(b);
+    }
+    testing::settle(window);
+
+    expectTabGoesRoundTheSideButtons(window, shown,
+                                     std::string("table-side-ring-") + std::to_string(&c - cases));
+  }
   TestOptions::instance().resetForTesting();
   isReleaseInstall = true;
   setTableCheatsMaker(nullptr);

@@ -82,12 +82,24 @@ TablePoint regularSideButtonRow(const TableInsets& insets) {
   return {std::min(insets.left, 16.0) + 12, insets.top + 12};
 }
 
+void addSideButton(Gtk::Overlay& overlay, TableSideButton& button) {
+  button.set_no_show_all(true);
+  Gtk::Widget& slot = withFocusRingRoom(button);
+  slot.set_no_show_all(true);
+  slot.set_visible(button.get_visible());
+  button.signal_show().connect([&slot] { slot.show(); });
+  button.signal_hide().connect([&slot] { slot.hide(); });
+  overlay.add_overlay(slot);
+  overlay.set_overlay_pass_through(slot, true);
+}
+
 std::optional<Gdk::Rectangle> placeSideButton(std::span<const SideButtonSlot> buttons,
-                                              const Gtk::Widget& button, bool classic, double width,
+                                              const Gtk::Widget& child, bool classic, double width,
                                               double height) {
   const int size = TableSideButton::kSize;
-  const auto it = std::find_if(buttons.begin(), buttons.end(),
-                               [&](const SideButtonSlot& s) { return s.button == &button; });
+  const auto it = std::find_if(buttons.begin(), buttons.end(), [&](const SideButtonSlot& s) {
+    return s.button->get_parent() == &child;
+  });
   if (it == buttons.end()) return std::nullopt;
   TablePoint at;
   if (classic) {
@@ -101,8 +113,9 @@ std::optional<Gdk::Rectangle> placeSideButton(std::span<const SideButtonSlot> bu
       }
     }
   }
-  return Gdk::Rectangle(static_cast<int>(std::lround(at.x)), static_cast<int>(std::lround(at.y)),
-                        size, size);
+  return Gdk::Rectangle(static_cast<int>(std::lround(at.x)) - kFocusRingRoom,
+                        static_cast<int>(std::lround(at.y)) - kFocusRingRoom,
+                        size + 2 * kFocusRingRoom, size + 2 * kFocusRingRoom);
 }
 
 }  // namespace vellisar

@@ -1,5 +1,6 @@
 #pragma once
 #include <gtkmm/button.h>
+#include <gtkmm/overlay.h>
 
 #include <filesystem>
 #include <functional>
@@ -52,6 +53,11 @@ TablePoint regularSideButtonRow(const TableInsets& insets);
 // Between two buttons of the regular row.
 inline constexpr int kSideButtonGap = 8;
 
+// Puts `button` over the table in `overlay`, in a slot with room for its focus ring all round;
+// the slot shows exactly while the button does, and lets the clicks beside the button through
+// to the table. placeSideButton places the slot.
+void addSideButton(Gtk::Overlay& overlay, TableSideButton& button);
+
 // One side button of a table screen: its slot in the classic row, and whether the regular row
 // holds it.
 struct SideButtonSlot {
@@ -60,11 +66,12 @@ struct SideButtonSlot {
   bool inRegularRow = true;
 };
 
-// Where `button` stands on a table screen of the size: at its slot of the classic row, or in the
-// regular row after the shown buttons of `buttons` before it, 8 apart. None when it is not one
-// of `buttons`.
+// Where the slot `child` that addSideButton made goes on a table screen of the size: its button
+// at its place in the classic row, or in the regular row after the shown buttons of `buttons`
+// before it, 8 apart, and the slot the ring's room beyond it. None when `child` holds none of
+// `buttons`.
 std::optional<Gdk::Rectangle> placeSideButton(std::span<const SideButtonSlot> buttons,
-                                              const Gtk::Widget& button, bool classic, double width,
+                                              const Gtk::Widget& child, bool classic, double width,
                                               double height);
 
 }  // namespace vellisar
