@@ -225,10 +225,10 @@ TEST_F(RulesScreenTest, EverySectionOpensAndClosesByKeys) {
 // Without sections the list is empty, and the back arrow is the page's only Tab stop.
 TEST_F(RulesScreenTest, AnEmptyDocumentLeavesTheBackArrowTheOnlyTabStop) {
   if (!hasXTest()) GTEST_SKIP() << "no XTEST";
-  const auto dir = std::filesystem::temp_directory_path() / "vellisar-empty-rules";
+  const testing::ScratchFolder dir("vellisar-empty-rules");
   std::filesystem::create_directories(dir / "rules");
   std::ofstream(dir / "rules" / "rules_en.md") << "No heading, so no section.\n";
-  const AssetStore assets(dir);
+  const AssetStore assets(dir.path());
   RulesScreen& screen = mountScreen(assets, AppLanguage::english);
   ASSERT_EQ(screen.state().phase(), RulesScreenState::Phase::loaded);
   ASSERT_TRUE(screen.state().sections().empty());
