@@ -180,9 +180,15 @@ void SinkingButton::on_realize() {
 
 void SinkingButton::updateLook() {
   if (sinking_) {
-    const bool pressed = showsPressed();
-    const double target = pressed ? 1.0 : 0.0;
-    if (sinking_->value() != target) pressed ? sinking_->forward() : sinking_->reverse();
+    // By where the face is heading, not where it is: a release in the instant of its press (a
+    // key, a quick click) finds the face still up but on its way down.
+    using Status = AnimationController::Status;
+    const Status status = sinking_->status();
+    if (showsPressed()) {
+      if (status != Status::forward && status != Status::completed) sinking_->forward();
+    } else if (status != Status::reverse && status != Status::dismissed) {
+      sinking_->reverse();
+    }
   }
   queue_draw();
 }

@@ -400,6 +400,18 @@ TEST_F(ControlsTest, ButtonsSinkWhenPressed) {
   tap(*round);
   tap(*round);
   EXPECT_EQ(roundTaps, 3);
+
+  // A press and its release in one instant (Return or Space, a quick click) leave the face up.
+  advance(100);
+  EXPECT_DOUBLE_EQ(round->sink(), 0) << "after quick taps";
+  for (SinkingButton* b : std::initializer_list<SinkingButton*>{menu, primary, danger, round}) {
+    advance(600);
+    b->grab_focus();
+    pressKey(*b, GDK_KEY_Return);
+    advance(600);
+    EXPECT_DOUBLE_EQ(b->sink(), 0) << b->get_accessible()->get_name();
+  }
+  EXPECT_EQ(roundTaps, 4);
 }
 
 TEST_F(ControlsTest, GuardKeysAccessibilityAndRealClicks) {
