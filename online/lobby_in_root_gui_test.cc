@@ -91,6 +91,11 @@ class LobbyInTheRootTest : public AppRootFixture {
     }));
     return lobby;
   }
+  // A root of 1280 x 720 on the scripted server, and its lobby open with the focus in it.
+  MultiplayerScreen* openFocusedLobby() {
+    openRoot(onlineRoutes(server_.url()), 1280, 720);
+    return openLobby(true);
+  }
   // From the root menu into a running match on `server`'s table.
   MultiplayerScreen* startMatch(testing::ScriptedGameServer& server) {
     MultiplayerScreen* lobby = openLobby();
@@ -170,8 +175,7 @@ TEST_F(LobbyInTheRootTest, PlayOnlineThenCreateOrQuickMatchFindNoServer) {
 // press the back arrow), and Return there creates the room under the typed name.
 TEST_F(LobbyInTheRootTest, TheNameFieldTakesTheFirstKeysAndReturnCreatesTheRoom) {
   testing::ScriptedGameServer& server = server_;
-  openRoot(onlineRoutes(server.url()), 1280, 720);
-  MultiplayerScreen* lobby = openLobby(true);
+  MultiplayerScreen* lobby = openFocusedLobby();
   ASSERT_NE(lobby, nullptr);
   Gtk::Entry& name = lobby->nameField();
   ASSERT_EQ(windowFocus(*lobby), &name);
@@ -199,8 +203,7 @@ TEST_F(LobbyInTheRootTest, TheNameFieldTakesTheFirstKeysAndReturnCreatesTheRoom)
 // nowhere, with one it joins that room.
 TEST_F(LobbyInTheRootTest, ReturnInTheCodeFieldJoinsTheRoom) {
   testing::ScriptedGameServer& server = server_;
-  openRoot(onlineRoutes(server.url()), 1280, 720);
-  MultiplayerScreen* lobby = openLobby(true);
+  MultiplayerScreen* lobby = openFocusedLobby();
   ASSERT_NE(lobby, nullptr);
   Gtk::Entry& code = lobby->codeField();
   code.grab_focus();
@@ -236,8 +239,7 @@ TEST_F(LobbyInTheRootTest, ReturnInTheCodeFieldJoinsTheRoom) {
 // outside the button.
 TEST_F(LobbyInTheRootTest, TheBackArrowShowsItsWholeRing) {
   if (!hasXTest()) GTEST_SKIP() << "no XTEST";
-  openRoot(onlineRoutes(server_.url()), 1280, 720);
-  MultiplayerScreen* lobby = openLobby(true);
+  MultiplayerScreen* lobby = openFocusedLobby();
   ASSERT_NE(lobby, nullptr);
   Gtk::Widget& back = named(*lobby, "lobby-back");
   key(GDK_KEY_Tab, GDK_SHIFT_MASK);
@@ -265,8 +267,7 @@ TEST_F(LobbyInTheRootTest, TheBackArrowShowsItsWholeRing) {
 // and Shift+Tab back the same way: no stop in between.
 TEST_F(LobbyInTheRootTest, TheSkillChipsAreOneTabStopEach) {
   if (!hasXTest()) GTEST_SKIP() << "no XTEST";
-  openRoot(onlineRoutes(server_.url()), 1280, 720);
-  MultiplayerScreen* lobby = openLobby(true);
+  MultiplayerScreen* lobby = openFocusedLobby();
   ASSERT_NE(lobby, nullptr);
   ASSERT_EQ(window().get_focus(), &lobby->nameField());
   const std::vector<std::string> forward{"skill-0", "skill-1", "skill-2", "skill-3", "create-room"};
@@ -288,8 +289,7 @@ TEST_F(LobbyInTheRootTest, TheSkillChipsAreOneTabStopEach) {
 TEST_F(LobbyInTheRootTest, WhileConnectingTheFocusWaitsOnCancel) {
   if (!hasXTest()) GTEST_SKIP() << "no XTEST";
   testing::ScriptedGameServer& server = server_;
-  openRoot(onlineRoutes(server.url()), 1280, 720);
-  MultiplayerScreen* lobby = openLobby(true);
+  MultiplayerScreen* lobby = openFocusedLobby();
   ASSERT_NE(lobby, nullptr);
   Gtk::Entry& code = lobby->codeField();
   code.grab_focus();
@@ -323,8 +323,7 @@ TEST_F(LobbyInTheRootTest, WhileConnectingTheFocusWaitsOnCancel) {
 TEST_F(LobbyInTheRootTest, TheFormComesBackWithTheFocusWhereItWas) {
   if (!hasXTest()) GTEST_SKIP() << "no XTEST";
   server_.stopListening();
-  openRoot(onlineRoutes(server_.url()), 1280, 720);
-  MultiplayerScreen* lobby = openLobby(true);
+  MultiplayerScreen* lobby = openFocusedLobby();
   ASSERT_NE(lobby, nullptr);
   lobby->codeField().set_text("ab12");
   for (const char* control : {"code-field", "create-room", "quick-match"}) {
@@ -353,8 +352,7 @@ TEST_F(LobbyInTheRootTest, TheFormComesBackWithTheFocusWhereItWas) {
 TEST_F(LobbyInTheRootTest, TheRoomViewOpensOnTheRoomCode) {
   if (!hasXTest()) GTEST_SKIP() << "no XTEST";
   testing::ScriptedGameServer& server = server_;
-  openRoot(onlineRoutes(server.url()), 1280, 720);
-  MultiplayerScreen* lobby = openLobby(true);
+  MultiplayerScreen* lobby = openFocusedLobby();
   ASSERT_NE(lobby, nullptr);
   ASSERT_EQ(window().get_focus(), &lobby->nameField());
   key(GDK_KEY_Return);
