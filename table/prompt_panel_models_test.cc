@@ -89,14 +89,14 @@ TEST_F(PanelModelTest, PanelsShowWhatThePromptAllows) {
        {"Pass", "OK"},
        300},
       {"play or give up, tall",
-       std::make_shared<PlayOrGiveUpPrompt>(120, 60, 0),
+       std::make_shared<PlayOrGiveUpPrompt>(120, 0, std::array<Points, 3>{0, 60, 60}),
        false,
        "Play or give up?",
        {},
        {"Give up", "Play"},
        340},
       {"play or give up, short",
-       std::make_shared<PlayOrGiveUpPrompt>(120, 60, 0),
+       std::make_shared<PlayOrGiveUpPrompt>(120, 0, std::array<Points, 3>{0, 60, 60}),
        true,
        "Play or give up?",
        {},
@@ -137,8 +137,10 @@ TEST_F(PanelModelTest, PanelsShowWhatThePromptAllows) {
 }
 
 TEST_F(PanelModelTest, CostBoxesSayWhatGivingUpCosts) {
-  const auto free = decisionPanelModel(std::make_shared<PlayOrGiveUpPrompt>(120, 60, 0), true);
-  const auto paid = decisionPanelModel(std::make_shared<PlayOrGiveUpPrompt>(140, 70, 140), false);
+  const auto free = decisionPanelModel(
+      std::make_shared<PlayOrGiveUpPrompt>(120, 0, std::array<Points, 3>{0, 60, 60}), true);
+  const auto paid = decisionPanelModel(
+      std::make_shared<PlayOrGiveUpPrompt>(140, 0, std::array<Points, 3>{-140, 70, 70}), false);
   EXPECT_EQ(free->costs[0].text, "Costs you nothing. Each opponent gets 60.");
   EXPECT_TRUE(free->costsSideBySide);
   EXPECT_EQ(paid->costs[0].text, "You lose 140. Each opponent gets 70.");

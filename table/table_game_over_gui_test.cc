@@ -184,7 +184,7 @@ TEST_F(TableGameOverGuiTest, PlayOrGiveUpOnTheTableOfAShortWindow) {
   ASSERT_TRUE(panelUp(page)) << "the match asked nothing";
   TableGame& game = *page.game();
   PromptOverlay& overlay = *page.promptOverlay();
-  auto prompt = std::make_shared<PlayOrGiveUpPrompt>(120, 60, 120);
+  auto prompt = std::make_shared<PlayOrGiveUpPrompt>(120, 0, std::array<Points, 3>{-120, 60, 60});
   auto answered = std::make_shared<bool>(false);
   // The match's own prompt steps aside (its overlay entry goes) for the one shown here.
   game.overlays().remove(TablePrompts::kOverlay);
