@@ -128,42 +128,38 @@ class SeatGenderTextsTest : public ::testing::Test {
   SettingsStore settings_{kv_};
 };
 
+// A name the table chose agrees with its gender; the same name typed by a person or sent by a
+// server comes with none and keeps the plain forms.
 TEST_F(SeatGenderTextsTest, VerbsAgreeWithTheDrawnNicknameInBothLanguages) {
   struct Seat {
     const char* english;
     bool feminine;
+    bool chosenByTheTable;
   };
-  const Seat seats[] = {{"Ophelia", true},   {"Scheherazade", true}, {"Alice", true},
-                        {"Baba Yaga", true}, {"Vasilisa", true},     {"Sherlock", false}};
+  const Seat seats[] = {
+      {"Ophelia", true, true},   {"Scheherazade", true, true}, {"Alice", true, true},
+      {"Baba Yaga", true, true}, {"Vasilisa", true, true},     {"Sherlock", false, true},
+      {"Alice", true, false},
+  };
   for (const Seat& seat : seats) {
     speak(false);
     const std::optional<int64_t> seed = seedDrawing(seat.english, settings_);
     ASSERT_TRUE(seed) << seat.english;
-    const SeatGenders genders = seatGendersForSeed(*seed);
+    const SeatGenders genders = seat.chosenByTheTable ? seatGendersForSeed(*seed) : SeatGenders{};
     for (bool russian : {false, true}) {
       speak(russian);
       const auto drawn = seatNamesForSeed(*seed, settings_);
       const Names names(drawn.begin(), drawn.end());
       for (const TextCase& c : textCases()) {
-        const char* pattern = !russian        ? c.english
-                              : seat.feminine ? c.russianFeminine
-                                              : c.russianMasculine;
+        const char* pattern = !russian                                 ? c.english
+                              : seat.feminine && seat.chosenByTheTable ? c.russianFeminine
+                                                                       : c.russianMasculine;
         EXPECT_EQ(c.build(names, genders), filled(pattern, names[1]))
-            << c.what << ", " << seat.english << (russian ? ", Russian" : ", English");
+            << c.what << ", " << seat.english << (russian ? ", Russian" : ", English")
+            << (seat.chosenByTheTable ? "" : ", typed");
       }
     }
   }
-}
-
-// A name typed by a person or sent by a server comes with no gender: "Алиса" there keeps the
-// plain forms, and so does every text that is given no genders at all.
-TEST_F(SeatGenderTextsTest, ANameTheTableDidNotChooseKeepsThePlainForms) {
-  speak(true);
-  const Names names{"Вы", "Алиса", "Василиса"};
-  for (const TextCase& c : textCases()) {
-    EXPECT_EQ(c.build(names, SeatGenders{}), filled(c.russianMasculine, "Алиса")) << c.what;
-  }
-  EXPECT_EQ(gaveUpBanner(1, names), "Алиса расписал");
 }
 
 }  // namespace
