@@ -1,6 +1,7 @@
-// The texts that put a computer seat's name before a verb, built as the screens build them, for
-// seats whose nicknames the seed draws: a Russian verb agrees with a feminine name, English has
-// one form, and a name the table did not choose keeps the plain form.
+// The panel and score-log texts that put a computer seat's name before a verb, built as those
+// screens build them, for seats whose nicknames the seed draws: a Russian verb agrees with a
+// feminine name, English has one form, and a name the table did not choose keeps the plain form.
+// The presenter's banners, prompts and log lines have their table in table_presenter_test.cc.
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -11,11 +12,9 @@
 
 #include "app/settings_store.h"
 #include "l10n/app_strings.h"
-#include "table/game_log.h"
 #include "table/prompt_panel_models.h"
 #include "table/score_log_texts.h"
 #include "table/seat_names.h"
-#include "table/table_texts.h"
 #include "testing/memory_key_value_store.h"
 
 namespace vellisar {
@@ -69,18 +68,6 @@ std::string scoreLogLine(const Names& names, const SeatGenders& genders, bool di
 
 const std::vector<TextCase>& textCases() {
   static const std::vector<TextCase> cases = {
-      {"gave-up banner", [](const Names& n, const SeatGenders& g) { return gaveUpBanner(1, n, g); },
-       "{0} gave up the hand", "{0} расписал", "{0} расписала"},
-      {"backed-out banner",
-       [](const Names& n, const SeatGenders& g) { return backedOutBanner(1, n, g); },
-       "{0} backed out of the dark game", "{0} отказался от тёмной", "{0} отказалась от тёмной"},
-      {"auction result panel",
-       [](const Names& n, const SeatGenders& g) {
-         return decisionPanelModel(std::make_shared<AuctionResultPrompt>(120, n[1], false, g[1]),
-                                   false)
-             ->title;
-       },
-       "{0} takes the contract", "{0} взял прикуп", "{0} взяла прикуп"},
       {"round over, given up",
        [](const Names& n, const SeatGenders& g) { return roundHeadline(n, g, true, false); },
        "{0} gave up the hand", "{0} расписал", "{0} расписала"},
@@ -98,12 +85,6 @@ const std::vector<TextCase>& textCases() {
          return n[1] + " / " + roundOverModel(s, n, g).rows[1].note.value_or("");
        },
        "{0} / Knocked off the barrel", "{0} / Сброшен с бочки", "{0} / Сброшена с бочки"},
-      {"game log, the seat's note",
-       [](const Names& n, const SeatGenders& g) {
-         auto lines = logSeatScoreLines(n[1], -120, 260, false, ScoreEvent::fellOffBarrel, g[1]);
-         return lines.back().text(AppStrings::current());
-       },
-       "{0}: Knocked off the barrel", "{0}: Сброшен с бочки", "{0}: Сброшена с бочки"},
       {"score log, given up",
        [](const Names& n, const SeatGenders& g) { return scoreLogLine(n, g, true, false); },
        "{0} gave up on 120", "{0} расписался на 120", "{0} расписалась на 120"},

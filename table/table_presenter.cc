@@ -105,7 +105,8 @@ Task<void> TablePresenter::auctionWon(int declarer, Points contract) {
   refreshPanels();
   if (fastForward_) co_return;
   if (confirmStepsApply()) {
-    auto prompt = std::make_shared<AuctionResultPrompt>(contract, name, declarer == 0);
+    auto prompt = std::make_shared<AuctionResultPrompt>(
+        contract, name, declarer == 0, stage_.seatGenders()[static_cast<size_t>(declarer)]);
     co_await stage_.prompts().showPrompt(prompt);
     co_return;
   }
