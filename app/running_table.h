@@ -10,6 +10,7 @@
 #include "base/notifier.h"
 #include "game/agreements.h"
 #include "game/hand_record.h"
+#include "l10n/name_gender.h"
 
 namespace vellisar {
 
@@ -44,6 +45,7 @@ struct ScoreLogRecord {
   std::vector<HandRecord> hands;
   std::array<std::string, 3> seatNames;
   Agreements agreements;
+  SeatGenders seatGenders{};
 };
 
 // Through it the running table, single-player or online, offers its score history; the

@@ -170,20 +170,8 @@ Task<MatchResult> MatchRunner::run() {
     const DealOutcome outcome = co_await playDeal(dealt, firstBidder);
     if (outcome.redealt) continue;
 
-    const bool goldenDouble = state_.goldenRingArmed || outcome.hiddenGame;
-    DealScoreInput input{.scores = state_.scores,
-                         .barrelAttempts = state_.barrelAttempts,
-                         .barrelFalls = state_.barrelFalls,
-                         .boltCounts = state_.boltCounts,
-                         .boltsInARow = state_.boltsInARow,
-                         .declarerSeat = outcome.declarerSeat,
-                         .contract = outcome.contract,
-                         .goldenDouble = goldenDouble,
-                         .dealPoints = {},
-                         .hiddenGame = outcome.hiddenGame,
-                         .fourNinesSeat = std::nullopt,
-                         .distributionCounts = state_.distributionCounts,
-                         .distributed = outcome.distributed};
+    DealScoreInput input = state_.scoreInput(outcome);
+    const bool goldenDouble = input.goldenDouble;
     DealScoreResult result;
     if (outcome.distributed) {
       result = scorer.scoreDistributed(input);

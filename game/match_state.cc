@@ -32,4 +32,34 @@ SeatFlags MatchState::onBarrel(const Agreements& rules) const {
   return flags;
 }
 
+DealScoreInput MatchState::scoreInput(const DealOutcome& outcome) const {
+  return {.scores = scores,
+          .barrelAttempts = barrelAttempts,
+          .barrelFalls = barrelFalls,
+          .boltCounts = boltCounts,
+          .boltsInARow = boltsInARow,
+          .declarerSeat = outcome.declarerSeat,
+          .contract = outcome.contract,
+          .goldenDouble = goldenRingArmed || outcome.hiddenGame,
+          .dealPoints = {},
+          .hiddenGame = outcome.hiddenGame,
+          .fourNinesSeat = std::nullopt,
+          .distributionCounts = distributionCounts,
+          .distributed = outcome.distributed};
+}
+
+SeatPoints MatchState::giveUpChanges(const Agreements& rules, int declarerSeat, int64_t contract,
+                                     bool hiddenGame) const {
+  const DealOutcome outcome{.redealt = false,
+                            .contract = contract,
+                            .declarerSeat = declarerSeat,
+                            .distributed = true,
+                            .hiddenGame = hiddenGame,
+                            .points = std::nullopt};
+  const DealScoreResult result = DealScorer(rules).scoreDistributed(scoreInput(outcome));
+  SeatPoints changes{};
+  for (int s = 0; s < 3; ++s) changes[s] = result.scores[s] - scores[s];
+  return changes;
+}
+
 }  // namespace vellisar

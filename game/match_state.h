@@ -4,6 +4,7 @@
 
 #include "game/agreements.h"
 #include "game/card.h"
+#include "game/deal_outcome.h"
 #include "game/deal_scorer.h"
 #include "game/hand_record.h"
 
@@ -29,6 +30,12 @@ struct MatchState {
   void updateGoldenRing(bool madeContract, const Agreements& rules);
   // A seat is on the barrel when its total equals the threshold exactly.
   SeatFlags onBarrel(const Agreements& rules) const;
+  // What the scorer reads for a finished deal: the match as it stands and the outcome; deal
+  // points and the four-nines seat are left for the caller.
+  DealScoreInput scoreInput(const DealOutcome& outcome) const;
+  // What giving up this deal would change each seat's total by, as the scorer will score it.
+  SeatPoints giveUpChanges(const Agreements& rules, int declarerSeat, int64_t contract,
+                           bool hiddenGame) const;
 
   bool operator==(const MatchState&) const = default;
 };

@@ -137,9 +137,9 @@ TEST_F(AppStringsTest, CataloguesHoldTheSameIdsWithTheSameKindAndArity) {
   const auto& ru = RussianCatalogue::messages();
   EXPECT_EQ(en.localeName(), "en");
   EXPECT_EQ(ru.localeName(), "ru_RU");
-  EXPECT_EQ(en.entries().size(), 298u);
-  EXPECT_EQ(kMessageIdCount, 298);
-  EXPECT_EQ(kMessageIdsWithArguments, 71);
+  EXPECT_EQ(en.entries().size(), 314u);
+  EXPECT_EQ(kMessageIdCount, 314);
+  EXPECT_EQ(kMessageIdsWithArguments, 85);
   std::set<std::string> enIds, ruIds;
   for (const auto& [id, entry] : en.entries()) enIds.insert(id);
   for (const auto& [id, entry] : ru.entries()) ruIds.insert(id);
@@ -152,7 +152,7 @@ TEST_F(AppStringsTest, CataloguesHoldTheSameIdsWithTheSameKindAndArity) {
     EXPECT_EQ(entry.arity(), other->arity()) << id;
     functions += entry.isFunction();
   }
-  EXPECT_EQ(functions, 71);
+  EXPECT_EQ(functions, 85);
 }
 
 TEST_F(AppStringsTest, TextFunctionsUseEachArgumentOnce) {

@@ -15,12 +15,13 @@ int asInt(int64_t value) { return static_cast<int>(value); }
 
 }  // namespace
 
-std::string roundNoteText(const AppStrings& s, ScoreEvent event) {
+std::string roundNoteText(const AppStrings& s, ScoreEvent event, NameGender gender) {
   switch (event) {
     case ScoreEvent::mountedBarrel:
       return s.roundNoteMountedBarrel();
     case ScoreEvent::fellOffBarrel:
-      return s.roundNoteFellOffBarrel();
+      return gender == NameGender::feminine ? s.roundNoteFellOffBarrelFeminine()
+                                            : s.roundNoteFellOffBarrel();
     case ScoreEvent::barrelZeroed:
       return s.roundNoteBarrelZeroed();
     case ScoreEvent::boltPenalty:
@@ -253,10 +254,10 @@ GameLogEntry logBolt(std::string name) {
   return entry([name = std::move(name)](const AppStrings& s) { return s.logBolt(name); },
                GameLogKind::score);
 }
-std::optional<GameLogEntry> logRoundNote(std::string name, ScoreEvent event) {
+std::optional<GameLogEntry> logRoundNote(std::string name, ScoreEvent event, NameGender gender) {
   if (event == ScoreEvent::none) return std::nullopt;
-  return entry([name = std::move(name),
-                event](const AppStrings& s) { return name + ": " + roundNoteText(s, event); },
+  return entry([name = std::move(name), event, gender](
+                   const AppStrings& s) { return name + ": " + roundNoteText(s, event, gender); },
                GameLogKind::score);
 }
 GameLogEntry logWinner(std::string name) {
@@ -268,10 +269,10 @@ GameLogEntry logMatchOver() {
 }
 
 std::vector<GameLogEntry> logSeatScoreLines(std::string name, int64_t delta, int64_t total,
-                                            bool tookBolt, ScoreEvent event) {
+                                            bool tookBolt, ScoreEvent event, NameGender gender) {
   std::vector<GameLogEntry> lines{logScore(name, delta, total)};
   if (tookBolt) lines.push_back(logBolt(name));
-  if (auto note = logRoundNote(std::move(name), event)) lines.push_back(std::move(*note));
+  if (auto note = logRoundNote(std::move(name), event, gender)) lines.push_back(std::move(*note));
   return lines;
 }
 

@@ -10,6 +10,7 @@
 #include "base/notifier.h"
 #include "game/card.h"
 #include "game/hand_record.h"
+#include "l10n/name_gender.h"
 
 namespace vellisar {
 
@@ -68,8 +69,9 @@ std::string logCardLabel(const AppStrings& strings, Card card);
 std::string logCardList(const AppStrings& strings, std::span<const Card> cards);
 // "+5", "−20" (a minus sign) or "0", alike in every language.
 std::string logDeltaText(int64_t delta);
-// The note of a round's score event in `strings`; empty for none.
-std::string roundNoteText(const AppStrings& strings, ScoreEvent event);
+// The note of a round's score event in `strings`, for a seat of that gender; empty for none.
+std::string roundNoteText(const AppStrings& strings, ScoreEvent event,
+                          NameGender gender = NameGender::unmarked);
 
 // One builder per kind of entry; names are the seats' names at the time of the event. Where a
 // line speaks of a seat in a form that an English "You" cannot take ("bids first", "is playing",
@@ -105,11 +107,13 @@ GameLogEntry logFailed(std::string name, int64_t contract);
 GameLogEntry logScore(std::string name, int64_t delta, int64_t total);
 GameLogEntry logBolt(std::string name);
 // The seat's name, ": " and the note; none for ScoreEvent::none.
-std::optional<GameLogEntry> logRoundNote(std::string name, ScoreEvent event);
+std::optional<GameLogEntry> logRoundNote(std::string name, ScoreEvent event,
+                                         NameGender gender = NameGender::unmarked);
 GameLogEntry logWinner(std::string name);
 GameLogEntry logMatchOver();
 // A seat's lines of a scored deal: its score, then the bolt, then the note.
 std::vector<GameLogEntry> logSeatScoreLines(std::string name, int64_t delta, int64_t total,
-                                            bool tookBolt, ScoreEvent event);
+                                            bool tookBolt, ScoreEvent event,
+                                            NameGender gender = NameGender::unmarked);
 
 }  // namespace vellisar

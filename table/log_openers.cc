@@ -17,8 +17,9 @@ void installLogOpeners(GameLog& log, Notifier& settings) {
   };
   openers.showScoreLog = [](Gtk::Widget& context, const ScoreLogRecord& record) {
     std::vector<std::string> names(record.seatNames.begin(), record.seatNames.end());
-    spawn([](Future<void> closed) -> Task<void> { co_await closed; }(showScoreLogDialog(
-                                      context, record.hands, std::move(names), record.agreements)),
+    spawn([](Future<void> closed) -> Task<void> { co_await closed; }(
+                                      showScoreLogDialog(context, record.hands, std::move(names),
+                                                         record.agreements, record.seatGenders)),
           [](std::exception_ptr error) { reportUncaughtError(error, "score log"); });
   };
 }

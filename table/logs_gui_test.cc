@@ -448,7 +448,8 @@ TEST_F(LogsGuiTest, ScoreLogTableEdgeCases) {
   }
   {
     // The game-over panel's slot: every row at full height, no scrolling.
-    // Its barrel tags follow the classic agreements (barrel at 880), not the match's.
+    // Its barrel tags follow the match's agreements: with the barrel at 900, a seat at 880 is
+    // not on it.
     Agreements strict = kClassicAgreements;
     strict.barrelThreshold = 900;
     auto slot = scoreLogTableSlot()(thirtyDeals(), {"You", "Ann", "Bob"}, strict);
@@ -458,7 +459,7 @@ TEST_F(LogsGuiTest, ScoreLogTableEdgeCases) {
     table->rowsArea()->get_policy(h, v);
     EXPECT_EQ(v, Gtk::POLICY_NEVER);
     EXPECT_EQ(table->rowBox()->get_children().size(), 30u);
-    EXPECT_NE(findByText(*table, "barrel 2/3"), nullptr);
+    EXPECT_EQ(findByText(*table, "barrel 2/3"), nullptr);
   }
   {
     ScoreLogTable noBolts({record(0, 100, true, {100, 0, 0})}, {"You", "Ann", "Bob"}, Agreements{});

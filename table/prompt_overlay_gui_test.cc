@@ -156,7 +156,7 @@ TEST_F(PromptOverlayGuiTest, AShrunkPanelTakesAClickWhereItIsDrawn) {
   std::vector<double> extents;
   inputs.onPanelExtent = [&](double e) { extents.push_back(e); };
   show(1280, 449, 480, std::move(inputs));
-  ask(std::make_shared<PlayOrGiveUpPrompt>(120, 60, 120));
+  ask(std::make_shared<PlayOrGiveUpPrompt>(120, 0, std::array<Points, 3>{-120, 60, 60}));
   EXPECT_TRUE(shortScreen_);
   EXPECT_NEAR(overlay_->panelScale(), 392.0 / 480, 1e-9);
   const Rect rect = *overlay_->panelRect();
@@ -395,7 +395,7 @@ TEST_F(PromptOverlayTableGuiTest, TheKeyboardAnswersThePanelNotWhatItCovers) {
   for (const Case c : {Case{GDK_KEY_Return, 0, false}, Case{GDK_KEY_space, 1, true},
                        Case{GDK_KEY_KP_Enter, 2, false}}) {
     SCOPED_TRACE(c.key);
-    auto prompt = std::make_shared<PlayOrGiveUpPrompt>(120, 60, 120);
+    auto prompt = std::make_shared<PlayOrGiveUpPrompt>(120, 0, std::array<Points, 3>{-120, 60, 60});
     std::optional<bool> answer;
     tasks_.spawn([](Future<bool> given, std::optional<bool>* out) -> Task<void> {
       *out = co_await given;
@@ -450,7 +450,11 @@ TEST_F(PromptOverlayTableGuiTest, EachPanelStartsWhereOneReturnLosesNothing) {
       {"unhide", [&] { return ask(std::make_shared<UnhidePrompt>(120, 105, true)); },
        "prompt-action/stay-dark"},
       {"claim", [&] { return ask(std::make_shared<ClaimPrompt>()); }, "prompt-action/play-on"},
-      {"play or give up", [&] { return ask(std::make_shared<PlayOrGiveUpPrompt>(120, 60, 120)); },
+      {"play or give up",
+       [&] {
+         return ask(
+             std::make_shared<PlayOrGiveUpPrompt>(120, 0, std::array<Points, 3>{-120, 60, 60}));
+       },
        "prompt-action/play"},
       {"undo", [&] { return ask(std::make_shared<UndoPrompt>()); }, "prompt-action/undo"},
       {"round over", [&] { return ask(std::make_shared<RoundOverPrompt>(round)); },
@@ -598,7 +602,11 @@ TEST_F(PromptOverlayTableGuiTest, BidPanel) {
 
 TEST_F(PromptOverlayTableGuiTest, PlayOrGiveUpPanelOnAShortScreen) {
   answerOverTheTable(
-      1280, 449, [this] { showPrompt(std::make_shared<PlayOrGiveUpPrompt>(120, 60, 120)); },
+      1280, 449,
+      [this] {
+        showPrompt(
+            std::make_shared<PlayOrGiveUpPrompt>(120, 0, std::array<Points, 3>{-120, 60, 60}));
+      },
       "prompt-overlay-play-or-give-up-1280x449");
 }
 
@@ -627,7 +635,11 @@ TEST_F(PromptOverlayTableGuiTest, PanelsOnNarrowWindowsStayInside) {
   const Case cases[] = {
       // 560 wide on a short screen, in a margin of 8.
       {"play or give up", 500, 400,
-       [&] { return ask(std::make_shared<PlayOrGiveUpPrompt>(120, 60, 120)); }, 500 - 2 * 8 - 48},
+       [&] {
+         return ask(
+             std::make_shared<PlayOrGiveUpPrompt>(120, 0, std::array<Points, 3>{-120, 60, 60}));
+       },
+       500 - 2 * 8 - 48},
       // 340 wide, in a margin of 16.
       {"round over", 400, 700, [&] { return ask(std::make_shared<RoundOverPrompt>(round)); },
        400 - 2 * 16 - 48},

@@ -75,11 +75,12 @@ std::unique_ptr<PromptOverlay> makeTablePromptOverlay(TableGame& game, Scheduler
     PromptPanelContext context;
     context.scheduler = timers;
     context.seatNames = request.seatNames;
+    context.seatGenders = g->seatGenders();
     context.agreements = g->match().setup().rules;
     context.onMainMenu = request.onMainMenu;
     context.onPlayAgain = request.onPlayAgain;
     context.shortScreen = request.shortScreen;
-    context.scoreLog = scoreLogTableSlot();
+    context.scoreLog = scoreLogTableSlot(context.seatGenders);
     return makePromptPanel(request.prompt, context);
   };
   return std::make_unique<PromptOverlay>(std::move(inputs), std::move(panels));

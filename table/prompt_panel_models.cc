@@ -122,8 +122,37 @@ std::optional<DecisionPanelModel> contractPanel(const std::shared_ptr<ContractPr
 
 }  // namespace
 
+std::string giveUpCostText(const PlayOrGiveUpPrompt& prompt,
+                           const std::vector<std::string>& seatNames) {
+  const AppStrings& s = AppStrings::current();
+  const int declarer = prompt.declarerSeat;
+  std::vector<int> opponents;
+  for (int seat = 0; seat < 3; ++seat)
+    if (seat != declarer) opponents.push_back(seat);
+  auto change = [&](int seat) {
+    return seat >= 0 && seat < 3 ? static_cast<int>(prompt.changes[static_cast<size_t>(seat)]) : 0;
+  };
+  const int own = change(declarer);
+  const int first = change(opponents[0]);
+  if (own <= 0 && first > 0 && change(opponents[1]) == first)
+    return own == 0 ? s.giveUpCostsNothing(first) : s.giveUpCost(-own, first);
+  std::string text = own < 0    ? s.giveUpYouLose(-own)
+                     : own == 0 ? s.giveUpCostsYouNothing()
+                                : s.giveUpYouGain(own);
+  for (int seat : opponents) {
+    const std::string name = seatNameOf(seatNames, seat);
+    const int gain = change(seat);
+    text += " ";
+    text += gain > 0    ? s.giveUpOpponentGets(name, gain)
+            : gain == 0 ? s.giveUpOpponentGetsNothing(name)
+                        : s.giveUpOpponentLoses(name, -gain);
+  }
+  return text;
+}
+
 std::optional<DecisionPanelModel> decisionPanelModel(const std::shared_ptr<Prompt>& prompt,
-                                                     bool shortScreen) {
+                                                     bool shortScreen,
+                                                     const std::vector<std::string>& seatNames) {
   const AppStrings& s = AppStrings::current();
   if (auto p = std::dynamic_pointer_cast<BidPrompt>(prompt)) return bidPanel(p);
   if (auto p = std::dynamic_pointer_cast<ContractPrompt>(prompt)) return contractPanel(p);
@@ -171,7 +200,9 @@ std::optional<DecisionPanelModel> decisionPanelModel(const std::shared_ptr<Promp
     }
   } else if (auto p = std::dynamic_pointer_cast<AuctionResultPrompt>(prompt)) {
     m.id = "auction-result";
-    m.title = p->winnerIsYou ? s.auctionYouWon() : s.auctionWonBy(p->winnerName);
+    m.title = p->winnerIsYou                            ? s.auctionYouWon()
+              : p->winnerGender == NameGender::feminine ? s.auctionWonByFeminine(p->winnerName)
+                                                        : s.auctionWonBy(p->winnerName);
     m.emphasis = s.auctionContract(static_cast<int>(p->contract));
     m.answers.push_back(
         answer("ok", s.commonOk(), p, [](AuctionResultPrompt& a) { a.acknowledge(); }));
@@ -195,11 +226,7 @@ std::optional<DecisionPanelModel> decisionPanelModel(const std::shared_ptr<Promp
   } else if (auto p = std::dynamic_pointer_cast<PlayOrGiveUpPrompt>(prompt)) {
     m.id = "play-or-give-up";
     m.title = s.auctionPlayOrGiveUp();
-    const int gain = static_cast<int>(p->opponentGain);
-    m.costs.push_back(
-        {s.giveUpCostTitle(), p->declarerLoss == 0
-                                  ? s.giveUpCostsNothing(gain)
-                                  : s.giveUpCost(static_cast<int>(p->declarerLoss), gain)});
+    m.costs.push_back({s.giveUpCostTitle(), giveUpCostText(*p, seatNames)});
     m.costs.push_back({s.playOnCostTitle(), s.playOnCost(static_cast<int>(p->contract))});
     m.costsSideBySide = shortScreen;
     m.safeAnswer = "play";
@@ -241,9 +268,9 @@ const T* entryOf(const std::vector<T>& list, int seat) {
                                                               : nullptr;
 }
 
-std::optional<std::string> noteOf(ScoreEvent event) {
+std::optional<std::string> noteOf(ScoreEvent event, NameGender gender) {
   if (event == ScoreEvent::none) return std::nullopt;
-  return roundNoteText(AppStrings::current(), event);
+  return roundNoteText(AppStrings::current(), event, gender);
 }
 
 }  // namespace
@@ -260,20 +287,26 @@ std::vector<std::string> BreakdownRow::smallLines(bool compact) const {
 }
 
 RoundOverModel roundOverModel(const RoundSummary& summary,
-                              const std::vector<std::string>& seatNames) {
+                              const std::vector<std::string>& seatNames,
+                              const SeatGenders& seatGenders) {
   const AppStrings& s = AppStrings::current();
   RoundOverModel m;
   const bool you = summary.declarerSeat == 0;
+  const bool feminine = isFeminineSeat(seatGenders, summary.declarerSeat);
   const std::string declarer = seatNameOf(seatNames, summary.declarerSeat);
   if (summary.distributed) {
     m.icon = "distr";
-    m.headline = you ? s.roundYouDistributed() : s.roundDistributed(declarer);
+    m.headline = you        ? s.roundYouDistributed()
+                 : feminine ? s.roundDistributedFeminine(declarer)
+                            : s.roundDistributed(declarer);
   } else if (summary.madeContract) {
     m.icon = "complete";
-    m.headline = you ? s.roundYouMade() : s.roundMade(declarer);
+    m.headline =
+        you ? s.roundYouMade() : (feminine ? s.roundMadeFeminine(declarer) : s.roundMade(declarer));
   } else {
     m.icon = "failed";
-    m.headline = you ? s.roundYouFailed() : s.roundFailed(declarer);
+    m.headline = you ? s.roundYouFailed()
+                     : (feminine ? s.roundFailedFeminine(declarer) : s.roundFailed(declarer));
   }
   const int contract = static_cast<int>(summary.contract);
   m.contractLine =
@@ -289,7 +322,8 @@ RoundOverModel roundOverModel(const RoundSummary& summary,
     if (withBreakdown && tricks && marriages)
       row.breakdown = s.roundBreakdown(static_cast<int>(*tricks), static_cast<int>(*marriages),
                                        static_cast<int>(*tricks + *marriages));
-    if (const ScoreEvent* event = entryOf(summary.scoreEvents, seat)) row.note = noteOf(*event);
+    if (const ScoreEvent* event = entryOf(summary.scoreEvents, seat))
+      row.note = noteOf(*event, seatGenders[static_cast<size_t>(seat)]);
     if (const Points* delta = entryOf(summary.deltas, seat)) {
       row.delta = signedDelta(*delta);
       row.deltaNegative = *delta < 0;

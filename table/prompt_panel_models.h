@@ -11,6 +11,7 @@
 #include "base/scheduler.h"
 #include "game/card.h"
 #include "game/decision_requests.h"
+#include "l10n/name_gender.h"
 #include "table/panel_placement.h"
 #include "table/prompts.h"
 #include "table/table_summaries.h"
@@ -141,9 +142,16 @@ struct DecisionPanelModel {
 // The countdown bar of the timed undo.
 inline constexpr Millis kUndoCountdown{1750};
 
-// The decision panel of a prompt; none for the round-over and game-over prompts.
-std::optional<DecisionPanelModel> decisionPanelModel(const std::shared_ptr<Prompt>& prompt,
-                                                     bool shortScreen);
+// The decision panel of a prompt; none for the round-over and game-over prompts. The seat names
+// are those the give-up costs speak of.
+std::optional<DecisionPanelModel> decisionPanelModel(
+    const std::shared_ptr<Prompt>& prompt, bool shortScreen,
+    const std::vector<std::string>& seatNames = {});
+
+// What the give-up box says: the declarer's change, then what each opponent gets; one sentence
+// for both opponents when they get the same amount.
+std::string giveUpCostText(const PlayOrGiveUpPrompt& prompt,
+                           const std::vector<std::string>& seatNames);
 
 // The rank label of a card chip in the current language (the message logRanks split at ",").
 std::string chipRankLabel(Rank rank);
@@ -175,7 +183,8 @@ struct RoundOverModel {
 };
 
 RoundOverModel roundOverModel(const RoundSummary& summary,
-                              const std::vector<std::string>& seatNames);
+                              const std::vector<std::string>& seatNames,
+                              const SeatGenders& seatGenders = {});
 
 struct StandingsRow {
   int place = 0;

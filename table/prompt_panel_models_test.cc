@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/spawn.h"
+#include "game/match_state.h"
 #include "l10n/app_strings.h"
 #include "l10n/locale.h"
 
@@ -89,14 +90,14 @@ TEST_F(PanelModelTest, PanelsShowWhatThePromptAllows) {
        {"Pass", "OK"},
        300},
       {"play or give up, tall",
-       std::make_shared<PlayOrGiveUpPrompt>(120, 60, 0),
+       std::make_shared<PlayOrGiveUpPrompt>(120, 0, std::array<Points, 3>{0, 60, 60}),
        false,
        "Play or give up?",
        {},
        {"Give up", "Play"},
        340},
       {"play or give up, short",
-       std::make_shared<PlayOrGiveUpPrompt>(120, 60, 0),
+       std::make_shared<PlayOrGiveUpPrompt>(120, 0, std::array<Points, 3>{0, 60, 60}),
        true,
        "Play or give up?",
        {},
@@ -137,13 +138,97 @@ TEST_F(PanelModelTest, PanelsShowWhatThePromptAllows) {
 }
 
 TEST_F(PanelModelTest, CostBoxesSayWhatGivingUpCosts) {
-  const auto free = decisionPanelModel(std::make_shared<PlayOrGiveUpPrompt>(120, 60, 0), true);
-  const auto paid = decisionPanelModel(std::make_shared<PlayOrGiveUpPrompt>(140, 70, 140), false);
+  const auto free = decisionPanelModel(
+      std::make_shared<PlayOrGiveUpPrompt>(120, 0, std::array<Points, 3>{0, 60, 60}), true);
+  const auto paid = decisionPanelModel(
+      std::make_shared<PlayOrGiveUpPrompt>(140, 0, std::array<Points, 3>{-140, 70, 70}), false);
   EXPECT_EQ(free->costs[0].text, "Costs you nothing. Each opponent gets 60.");
   EXPECT_TRUE(free->costsSideBySide);
   EXPECT_EQ(paid->costs[0].text, "You lose 140. Each opponent gets 70.");
   EXPECT_EQ(paid->costs[1].heading, "If you play it out");
   EXPECT_FALSE(paid->costsSideBySide);
+}
+
+// The give-up box says what the deal would really be scored at: the prompt carries what the
+// scorer makes of giving up from the match as it stands, and the box names each opponent's
+// amount whenever the two differ.
+TEST_F(PanelModelTest, TheGiveUpBoxSaysWhatTheScorerWouldGiveEachSeat) {
+  const Agreements classic;
+  const Agreements to500 = classic.copyWith({.winningScore = 500, .barrelThreshold = 380});
+  struct Case {
+    const char* name;
+    Agreements rules;
+    SeatPoints scores;
+    SeatPoints barrelAttempts;
+    bool golden;
+    const char* english;
+    const char* russian;
+  };
+  const Case cases[] = {
+      {"nobody on the barrel",
+       classic,
+       {0, 100, 200},
+       {},
+       false,
+       "You lose 100. Each opponent gets 60.",
+       "Вы теряете 100. Каждый соперник получает 60."},
+      {"an opponent on the barrel",
+       to500,
+       {100, 200, 380},
+       {},
+       false,
+       "You lose 100. Anna gets 60. Boris gets nothing.",
+       "Вы теряете 100. Анна получает 60. Борис ничего не получает."},
+      {"the other opponent on the barrel",
+       to500,
+       {100, 380, 200},
+       {0, 1, 0},
+       false,
+       "You lose 100. Anna gets nothing. Boris gets 60.",
+       "Вы теряете 100. Анна ничего не получает. Борис получает 60."},
+      {"an opponent stopped at the barrel",
+       to500,
+       {0, 350, 0},
+       {},
+       false,
+       "You lose 100. Anna gets 30. Boris gets 60.",
+       "Вы теряете 100. Анна получает 30. Борис получает 60."},
+      {"the last try on the barrel",
+       to500,
+       {0, 100, 380},
+       {0, 0, 2},
+       false,
+       "You lose 100. Anna gets 60. Boris loses 120.",
+       "Вы теряете 100. Анна получает 60. Борис теряет 120."},
+      {"a golden deal",
+       classic,
+       {0, 100, 200},
+       {},
+       true,
+       "You lose 200. Each opponent gets 120.",
+       "Вы теряете 200. Каждый соперник получает 120."},
+      {"free, an opponent on the barrel",
+       to500.copyWith({.distributionCostsNothing = true}),
+       {0, 380, 100},
+       {},
+       false,
+       "Costs you nothing. Anna gets nothing. Boris gets 60.",
+       "Вам это ничего не стоит. Анна ничего не получает. Борис получает 60."},
+  };
+  for (const Case& c : cases) {
+    MatchState state;
+    state.scores = c.scores;
+    state.barrelAttempts = c.barrelAttempts;
+    state.goldenRingArmed = c.golden;
+    const auto prompt =
+        std::make_shared<PlayOrGiveUpPrompt>(100, 0, state.giveUpChanges(c.rules, 0, 100, false));
+    AppStrings::load(englishLocale());
+    EXPECT_EQ(decisionPanelModel(prompt, false, {"You", "Anna", "Boris"})->costs[0].text, c.english)
+        << c.name;
+    AppStrings::load(russianLocale());
+    EXPECT_EQ(decisionPanelModel(prompt, false, {"Вы", "Анна", "Борис"})->costs[0].text, c.russian)
+        << c.name;
+  }
 }
 
 TEST_F(PanelModelTest, FinalContractOkKeepsAtTheContractAndRaisesAbove) {

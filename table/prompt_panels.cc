@@ -406,7 +406,7 @@ RoundOverPanel::RoundOverPanel(std::shared_ptr<RoundOverPrompt> prompt,
                                const PromptPanelContext& context)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL),
       prompt_(std::move(prompt)),
-      model_(roundOverModel(prompt_->summary, context.seatNames)) {
+      model_(roundOverModel(prompt_->summary, context.seatNames, context.seatGenders)) {
   addThemeCss(kPanelsCss);
   set_name("panel/round-over");
   set_halign(Gtk::ALIGN_CENTER);
@@ -900,7 +900,7 @@ std::unique_ptr<Gtk::Widget> makePromptPanel(const std::shared_ptr<Prompt>& prom
     return std::make_unique<GameOverPanel>(p, context);
   if (auto p = std::dynamic_pointer_cast<RoundOverPrompt>(prompt))
     return std::make_unique<RoundOverPanel>(p, context);
-  if (auto model = decisionPanelModel(prompt, context.shortScreen))
+  if (auto model = decisionPanelModel(prompt, context.shortScreen, context.seatNames))
     return std::make_unique<DecisionPanel>(std::move(*model), context);
   return nullptr;
 }

@@ -34,6 +34,8 @@ struct PromptPanelContext {
   // The panels' timers (answer guards, hold repeats, the countdown and the entrance).
   Scheduler* scheduler = nullptr;
   std::vector<std::string> seatNames;
+  // The forms the texts give those names.
+  SeatGenders seatGenders{};
   // The match's agreements, for the score log's barrel tags.
   Agreements agreements;
   std::function<void()> onMainMenu;

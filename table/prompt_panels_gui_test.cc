@@ -174,10 +174,16 @@ TEST_F(PromptPanelsTest, EachPanelAtItsWidth) {
                                                                      {Suit::diamonds, Rank::nine}});
        },
        300, false},
-      {"panel-play-or-give-up", [] { return std::make_shared<PlayOrGiveUpPrompt>(120, 60, 0); },
+      {"panel-play-or-give-up",
+       [] {
+         return std::make_shared<PlayOrGiveUpPrompt>(120, 0, std::array<Points, 3>{0, 60, 60});
+       },
        340, false},
       {"panel-play-or-give-up-short",
-       [] { return std::make_shared<PlayOrGiveUpPrompt>(140, 70, 140); }, 560, true},
+       [] {
+         return std::make_shared<PlayOrGiveUpPrompt>(140, 0, std::array<Points, 3>{-140, 70, 70});
+       },
+       560, true},
       {"panel-round-over", [] { return std::make_shared<RoundOverPrompt>(madeDeal()); }, 340,
        false},
   };
@@ -224,7 +230,7 @@ TEST_F(PromptPanelsTest, APanelThatGoesLeavesNoWidgetBehind) {
 
 TEST_F(PromptPanelsTest, PlayOrGiveUpStacksItsCostsOnATallScreenAndNotOnAShortOne) {
   for (bool shortScreen : {false, true}) {
-    auto prompt = std::make_shared<PlayOrGiveUpPrompt>(120, 60, 0);
+    auto prompt = std::make_shared<PlayOrGiveUpPrompt>(120, 0, std::array<Points, 3>{0, 60, 60});
     show(prompt, 640, 480, context(shortScreen));
     auto boxes =
         findAllVisible(window(), [](Gtk::Widget& w) { return w.get_name() == "cost-box"; });
@@ -378,7 +384,8 @@ TEST_F(PromptPanelsTest, RussianTextsAtTheSameWidths) {
   };
   const Case cases[] = {
       {"panel-bid-ru", std::make_shared<BidPrompt>(false, false, 125, 185, 120), 300},
-      {"panel-play-or-give-up-ru", std::make_shared<PlayOrGiveUpPrompt>(140, 70, 140), 340},
+      {"panel-play-or-give-up-ru",
+       std::make_shared<PlayOrGiveUpPrompt>(140, 0, std::array<Points, 3>{-140, 70, 70}), 340},
       {"panel-round-over-ru", std::make_shared<RoundOverPrompt>(madeDeal()), 340},
   };
   for (const Case& c : cases) {

@@ -1,4 +1,5 @@
 #pragma once
+#include <array>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -11,6 +12,7 @@
 #include "base/scheduler.h"
 #include "game/card.h"
 #include "game/decision_requests.h"
+#include "l10n/name_gender.h"
 #include "table/table_summaries.h"
 
 namespace vellisar {
@@ -122,11 +124,12 @@ class UndoPrompt : public AnswerPrompt<bool> {
 // True gives the hand up.
 class PlayOrGiveUpPrompt : public AnswerPrompt<bool> {
  public:
-  PlayOrGiveUpPrompt(Points contract, Points opponentGain, Points declarerLoss)
-      : contract(contract), opponentGain(opponentGain), declarerLoss(declarerLoss) {}
+  PlayOrGiveUpPrompt(Points contract, int declarerSeat, std::array<Points, 3> changes)
+      : contract(contract), declarerSeat(declarerSeat), changes(changes) {}
   const Points contract;
-  const Points opponentGain;
-  const Points declarerLoss;
+  const int declarerSeat;
+  // What giving up would change each seat's total by, as the deal would then be scored.
+  const std::array<Points, 3> changes;
 
   void play() { complete(false); }
   void giveUp() { complete(true); }
@@ -141,11 +144,16 @@ class TalonPrompt : public AcknowledgePrompt {
 
 class AuctionResultPrompt : public AcknowledgePrompt {
  public:
-  AuctionResultPrompt(Points contract, std::string winnerName, bool winnerIsYou)
-      : contract(contract), winnerName(std::move(winnerName)), winnerIsYou(winnerIsYou) {}
+  AuctionResultPrompt(Points contract, std::string winnerName, bool winnerIsYou,
+                      NameGender winnerGender = NameGender::unmarked)
+      : contract(contract),
+        winnerName(std::move(winnerName)),
+        winnerIsYou(winnerIsYou),
+        winnerGender(winnerGender) {}
   const Points contract;
   const std::string winnerName;
   const bool winnerIsYou;
+  const NameGender winnerGender;
 };
 
 // An opponent's claim with the cards it showed.

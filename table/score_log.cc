@@ -79,8 +79,8 @@ Gtk::Label* seatText(const std::string& text, const char* cssClass) {
 }
 
 Gtk::Box* dealLine(const AppStrings& strings, int number, const HandRecord& record,
-                   const std::vector<std::string>& names, const Agreements& agreements,
-                   size_t seats) {
+                   const std::vector<std::string>& names, const SeatGenders& genders,
+                   const Agreements& agreements, size_t seats) {
   auto* numberText = small(std::to_string(number), "score-log-small");
   numberText->set_xalign(0);
   numberText->set_valign(Gtk::ALIGN_START);
@@ -88,7 +88,7 @@ Gtk::Box* dealLine(const AppStrings& strings, int number, const HandRecord& reco
 
   auto* middle = Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_HORIZONTAL, 4);
   middle->set_valign(Gtk::ALIGN_START);
-  auto* outcome = small(scoreLogOutcomeText(strings, record, names), "score-log-outcome");
+  auto* outcome = small(scoreLogOutcomeText(strings, record, names, genders), "score-log-outcome");
   outcome->set_name("score-log-outcome");
   if (!record.madeContract) outcome->get_style_context()->add_class("failed");
   outcome->set_xalign(0);
@@ -125,7 +125,8 @@ Gtk::Box* dealLine(const AppStrings& strings, int number, const HandRecord& reco
 }  // namespace
 
 ScoreLogTable::ScoreLogTable(std::vector<HandRecord> rows, std::vector<std::string> seatNames,
-                             const Agreements& agreements, std::optional<int> maxRowsHeight)
+                             const Agreements& agreements, std::optional<int> maxRowsHeight,
+                             const SeatGenders& seatGenders)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   addThemeCss(kScoreLogCss);
   set_name("score-log-table");
@@ -164,9 +165,9 @@ ScoreLogTable::ScoreLogTable(std::vector<HandRecord> rows, std::vector<std::stri
   rowBox_->set_name("score-log-rows");
   rowBox_->set_margin_end(room);
   for (size_t i = 0; i < rows.size(); ++i) {
-    rowBox_->pack_start(
-        *dealLine(strings, static_cast<int>(i + 1), rows[i], seatNames, agreements, seats),
-        Gtk::PACK_SHRINK);
+    rowBox_->pack_start(*dealLine(strings, static_cast<int>(i + 1), rows[i], seatNames, seatGenders,
+                                  agreements, seats),
+                        Gtk::PACK_SHRINK);
   }
   rowsArea_ = Gtk::make_managed<Gtk::ScrolledWindow>();
   rowsArea_->set_name("score-log-scroll");
@@ -197,14 +198,15 @@ ScoreLogTable::ScoreLogTable(std::vector<HandRecord> rows, std::vector<std::stri
 }
 
 ScoreLogDialog::ScoreLogDialog(std::vector<HandRecord> rows, std::vector<std::string> seatNames,
-                               const Agreements& agreements)
+                               const Agreements& agreements, const SeatGenders& seatGenders)
     : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {
   addThemeCss(kScoreLogCss);
   set_name("score-log-dialog");
   set_halign(Gtk::ALIGN_CENTER);
   set_valign(Gtk::ALIGN_CENTER);
   const AppStrings& strings = AppStrings::current();
-  table_ = Gtk::make_managed<ScoreLogTable>(std::move(rows), std::move(seatNames), agreements, 320);
+  table_ = Gtk::make_managed<ScoreLogTable>(std::move(rows), std::move(seatNames), agreements, 320,
+                                            seatGenders);
   auto* ok = Gtk::make_managed<PromptAction>(
       strings.commonOk(),
       [this] {
@@ -225,19 +227,22 @@ bool ScoreLogDialog::on_key_press_event(GdkEventKey* event) {
   return area != nullptr && scrollByPageKey(area->get_vadjustment(), *event);
 }
 
-ScoreLogSlot scoreLogTableSlot() {
-  // The game-over panel tags the barrel by the classic agreements, whatever the match played.
-  return [](const std::vector<HandRecord>& history, const std::vector<std::string>& seatNames,
-            const Agreements&) -> std::unique_ptr<Gtk::Widget> {
-    return std::make_unique<ScoreLogTable>(history, seatNames, kClassicAgreements);
+ScoreLogSlot scoreLogTableSlot(const SeatGenders& seatGenders) {
+  return [seatGenders](const std::vector<HandRecord>& history,
+                       const std::vector<std::string>& seatNames,
+                       const Agreements& agreements) -> std::unique_ptr<Gtk::Widget> {
+    return std::make_unique<ScoreLogTable>(history, seatNames, agreements, std::nullopt,
+                                           seatGenders);
   };
 }
 
 Future<void> showScoreLogDialog(Gtk::Widget& context, std::vector<HandRecord> rows,
-                                std::vector<std::string> seatNames, Agreements agreements) {
+                                std::vector<std::string> seatNames, Agreements agreements,
+                                const SeatGenders& seatGenders) {
   DialogLayer* layer = DialogLayer::of(context);
   if (!layer) throw StateError("the score log needs a dialog layer");
-  auto dialog = std::make_shared<ScoreLogDialog>(std::move(rows), std::move(seatNames), agreements);
+  auto dialog = std::make_shared<ScoreLogDialog>(std::move(rows), std::move(seatNames), agreements,
+                                                 seatGenders);
   DialogOptions options;
   options.barrierColor = Gdk::RGBA("rgba(0,0,0,0.55)");
   auto closed = layer->show<std::monostate>(dialog, options);

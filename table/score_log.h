@@ -11,6 +11,7 @@
 #include "base/future.h"
 #include "game/agreements.h"
 #include "game/hand_record.h"
+#include "l10n/name_gender.h"
 #include "table/prompt_panels.h"
 
 namespace vellisar {
@@ -28,7 +29,8 @@ class ScoreLogTable : public Gtk::Box {
   static constexpr int kSeatGap = 8;
 
   ScoreLogTable(std::vector<HandRecord> rows, std::vector<std::string> seatNames,
-                const Agreements& agreements, std::optional<int> maxRowsHeight = std::nullopt);
+                const Agreements& agreements, std::optional<int> maxRowsHeight = std::nullopt,
+                const SeatGenders& seatGenders = {});
 
   // The scrolling area of the deal lines (null without rows).
   Gtk::ScrolledWindow* rowsArea() { return rowsArea_; }
@@ -46,7 +48,7 @@ class ScoreLogTable : public Gtk::Box {
 class ScoreLogDialog : public Gtk::Box {
  public:
   ScoreLogDialog(std::vector<HandRecord> rows, std::vector<std::string> seatNames,
-                 const Agreements& agreements);
+                 const Agreements& agreements, const SeatGenders& seatGenders = {});
 
   ScoreLogTable& table() { return *table_; }
 
@@ -59,13 +61,14 @@ class ScoreLogDialog : public Gtk::Box {
 };
 
 // What fills the game-over panel's score-log slot: the table of the whole history, rows at full
-// height, its barrel tags by the classic agreements.
-ScoreLogSlot scoreLogTableSlot();
+// height, its barrel tags by the match's own agreements, as in the score log during the match.
+ScoreLogSlot scoreLogTableSlot(const SeatGenders& seatGenders = {});
 
 // Shows the score log over a black barrier at 55 % above `context`; a tap on the barrier closes
 // it as OK does. Completes when it closes. The rows are those given: a deal scored while the
 // dialog is open appears the next time it opens.
 Future<void> showScoreLogDialog(Gtk::Widget& context, std::vector<HandRecord> rows,
-                                std::vector<std::string> seatNames, Agreements agreements);
+                                std::vector<std::string> seatNames, Agreements agreements,
+                                const SeatGenders& seatGenders = {});
 
 }  // namespace vellisar

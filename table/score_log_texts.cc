@@ -21,7 +21,8 @@ std::string scoreLogSeatName(const std::vector<std::string>& seatNames, int seat
 }
 
 std::string scoreLogOutcomeText(const AppStrings& strings, const HandRecord& record,
-                                const std::vector<std::string>& seatNames) {
+                                const std::vector<std::string>& seatNames,
+                                const SeatGenders& seatGenders) {
   const int contract = asArgument(record.contract);
   if (record.declarerSeat == 0) {
     if (record.distributed) return strings.scoreLogYouGaveUp(contract);
@@ -29,6 +30,11 @@ std::string scoreLogOutcomeText(const AppStrings& strings, const HandRecord& rec
                                : strings.scoreLogYouFailed(contract);
   }
   const std::string name = scoreLogSeatName(seatNames, record.declarerSeat);
+  if (isFeminineSeat(seatGenders, record.declarerSeat)) {
+    if (record.distributed) return strings.scoreLogGaveUpFeminine(name, contract);
+    return record.madeContract ? strings.scoreLogMadeFeminine(name, contract)
+                               : strings.scoreLogFailedFeminine(name, contract);
+  }
   if (record.distributed) return strings.scoreLogGaveUp(name, contract);
   return record.madeContract ? strings.scoreLogMade(name, contract)
                              : strings.scoreLogFailed(name, contract);

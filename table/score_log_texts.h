@@ -5,6 +5,7 @@
 
 #include "game/agreements.h"
 #include "game/hand_record.h"
+#include "l10n/name_gender.h"
 
 namespace vellisar {
 
@@ -16,9 +17,11 @@ class AppStrings;
 // The name at `seat`, or an empty text when the list has no such seat.
 std::string scoreLogSeatName(const std::vector<std::string>& seatNames, int seat);
 
-// "You made 100", "Ann failed 120", "Bob gave up on 120": the declarer's result.
+// "You made 100", "Ann failed 120", "Bob gave up on 120": the declarer's result, its verb in
+// the form of the declarer's gender.
 std::string scoreLogOutcomeText(const AppStrings& strings, const HandRecord& record,
-                                const std::vector<std::string>& seatNames);
+                                const std::vector<std::string>& seatNames,
+                                const SeatGenders& seatGenders = {});
 
 // The short note under a seat's score ("barrel 1/3", "trap", ...), or none.
 std::optional<std::string> scoreLogTag(const AppStrings& strings, const HandRecord& record,

@@ -27,10 +27,10 @@ constexpr NicknameEntry kNicknames[] = {
     {"Hamlet", "Гамлет"},
     {"Falstaff", "Фальстаф"},
     {"Puck", "Пак"},
-    {"Ophelia", "Офелия"},
+    {"Ophelia", "Офелия", NameGender::feminine},
     {"Aladdin", "Аладдин"},
     {"Sinbad", "Синдбад"},
-    {"Scheherazade", "Шахерезада"},
+    {"Scheherazade", "Шахерезада", NameGender::feminine},
     {"Ulysses", "Улисс"},
     {"Achilles", "Ахиллес"},
     {"Hercules", "Геркулес"},
@@ -44,17 +44,17 @@ constexpr NicknameEntry kNicknames[] = {
     {"Tom Sawyer", "Том Сойер"},
     {"Huck Finn", "Гек Финн"},
     {"Oliver Twist", "Оливер Твист"},
-    {"Alice", "Алиса"},
+    {"Alice", "Алиса", NameGender::feminine},
     {"Mad Hatter", "Шляпник"},
     {"Cheshire Cat", "Чеширский Кот"},
     {"Pinocchio", "Пиноккио"},
     {"Munchausen", "Мюнхгаузен"},
     {"Faust", "Фауст"},
     {"Mephisto", "Мефисто"},
-    {"Baba Yaga", "Баба-яга"},
+    {"Baba Yaga", "Баба-яга", NameGender::feminine},
     {"Koschei", "Кощей"},
     {"Kolobok", "Колобок"},
-    {"Vasilisa", "Василиса"},
+    {"Vasilisa", "Василиса", NameGender::feminine},
     {"Emelya", "Емеля"},
     {"Zmey Gorynych", "Змей Горыныч"},
 };
@@ -68,16 +68,31 @@ Locale currentAppLocale(const SettingsStore& settings) {
   return currentAppLocale(settings.language());
 }
 
-std::array<std::string, 3> seatNamesForSeed(int64_t seed, const SettingsStore& settings) {
-  const bool russian = currentAppLocale(settings).languageCode == "ru";
+namespace {
+
+// The two opponents the seed draws.
+std::array<NicknameEntry, 2> opponentsForSeed(int64_t seed) {
   std::vector<NicknameEntry> list(std::begin(kNicknames), std::end(kNicknames));
   LcgRandom random(static_cast<uint64_t>(seed));
   for (size_t i = list.size(); i >= 2; --i) {
     const size_t j = static_cast<size_t>(random.next()) % i;
     std::swap(list[i - 1], list[j]);
   }
+  return {list[0], list[1]};
+}
+
+}  // namespace
+
+std::array<std::string, 3> seatNamesForSeed(int64_t seed, const SettingsStore& settings) {
+  const bool russian = currentAppLocale(settings).languageCode == "ru";
+  const auto opponents = opponentsForSeed(seed);
   auto form = [&](const NicknameEntry& e) { return std::string(russian ? e.russian : e.english); };
-  return {AppStrings::current().player1(), form(list[0]), form(list[1])};
+  return {AppStrings::current().player1(), form(opponents[0]), form(opponents[1])};
+}
+
+SeatGenders seatGendersForSeed(int64_t seed) {
+  const auto opponents = opponentsForSeed(seed);
+  return {NameGender::unmarked, opponents[0].gender, opponents[1].gender};
 }
 
 }  // namespace vellisar

@@ -6,7 +6,8 @@
 #include "app/sound_effects.h"
 #include "base/debug_log.h"
 #include "game/auction.h"
-#include "game/deal_scorer.h"
+#include "game/match_runner.h"
+#include "game/match_state.h"
 #include "online/network_table.h"
 #include "platform/asset_store.h"
 #include "players/neural_worker.h"
@@ -369,8 +370,9 @@ Task<void> TableGame::showTalonPrompt(int declarer) {
 }
 
 Task<void> TableGame::showAuctionResult(int seat, Points contract) {
-  auto prompt = std::make_shared<AuctionResultPrompt>(
-      contract, seatNames_[static_cast<size_t>(seat)], seat == 0);
+  auto prompt =
+      std::make_shared<AuctionResultPrompt>(contract, seatNames_[static_cast<size_t>(seat)],
+                                            seat == 0, seatGenders_[static_cast<size_t>(seat)]);
   co_await prompts_.showPrompt(prompt);
 }
 
@@ -447,11 +449,19 @@ Task<bool> TableGame::askClaim(ClaimRequest) {
 Task<bool> TableGame::askPlayOrGiveUp(DistributionRequest request) {
   match_.markUndoPoint();
   const auto declarer = static_cast<size_t>(request.seat);
-  const DealScorer scorer(request.rules);
-  const auto settlement =
-      scorer.distributionSettlement(request.distributionCounts[declarer], request.contract);
-  auto prompt = std::make_shared<PlayOrGiveUpPrompt>(request.contract, settlement.opponentGain,
-                                                     settlement.declarerLoss);
+  // The match as the scorer will see it; a network table knows only what the request says.
+  MatchState state;
+  if (const MatchRunner* runner = match_.runner()) {
+    state = runner->state();
+  } else {
+    state.scores = request.runningScores;
+    for (size_t s = 0; s < 3; ++s) state.distributionCounts[s] = request.distributionCounts[s];
+    state.goldenRingArmed = request.goldenDeal;
+  }
+  const bool dark = presenter_ && presenter_->hiddenGame();
+  auto prompt = std::make_shared<PlayOrGiveUpPrompt>(
+      request.contract, request.seat,
+      state.giveUpChanges(request.rules, request.seat, request.contract, dark));
   clearPresetRaise();
   const bool giveUp = co_await prompts_.showPrompt(prompt);
   if (giveUp) co_return true;

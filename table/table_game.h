@@ -99,6 +99,7 @@ class TableGame : public Game,
   TablePrompts& prompts() override { return prompts_; }
   Task<void> showGameOver(MatchSummary summary) override;
   std::span<const std::string> seatNames() const override { return seatNames_; }
+  SeatGenders seatGenders() const override { return seatGenders_; }
   void playSound(TableSound sound) override;
 
   // Prompt steps of the presenter and the screen.
@@ -143,6 +144,8 @@ class TableGame : public Game,
   void setSeatNamesSource(std::function<std::optional<std::vector<std::string>>()> source) {
     seatNamesSource_ = std::move(source);
   }
+  // Only a single-player table knows them (its nicknames); otherwise every seat is unmarked.
+  void setSeatGenders(SeatGenders genders) { seatGenders_ = genders; }
   // Called after every refresh of the seat panels and when the run ends.
   void setOnChanged(std::function<void()> onChanged) { onChanged_ = std::move(onChanged); }
   // The action the developer panel leaves for the next deal start; none clears it, also from
@@ -189,6 +192,7 @@ class TableGame : public Game,
   GameLog& log_;
   std::array<std::string, 3> seatNames_;
   std::function<std::optional<std::vector<std::string>>()> seatNamesSource_;
+  SeatGenders seatGenders_{};
   std::function<void()> onChanged_;
   std::shared_ptr<FeltBackground> felt_;
   std::shared_ptr<TableView> view_;

@@ -184,7 +184,7 @@ TEST_F(TableGameOverGuiTest, PlayOrGiveUpOnTheTableOfAShortWindow) {
   ASSERT_TRUE(panelUp(page)) << "the match asked nothing";
   TableGame& game = *page.game();
   PromptOverlay& overlay = *page.promptOverlay();
-  auto prompt = std::make_shared<PlayOrGiveUpPrompt>(120, 60, 120);
+  auto prompt = std::make_shared<PlayOrGiveUpPrompt>(120, 0, std::array<Points, 3>{-120, 60, 60});
   auto answered = std::make_shared<bool>(false);
   // The match's own prompt steps aside (its overlay entry goes) for the one shown here.
   game.overlays().remove(TablePrompts::kOverlay);
@@ -354,6 +354,120 @@ TEST_F(TableGameOverGuiTest, TheUndoButtonIsHiddenWhilePanelsLeaveNoUndo) {
   }
   for (const Panel panel : {decision, roundOver, gameOver})
     EXPECT_TRUE(seen[panel]) << names[panel] << " never came while undo was offered";
+}
+
+}  // namespace
+}  // namespace vellisar
+
+namespace vellisar {
+namespace {
+
+// Playing to 500, the barrel at 380, and seat 1 sits on it.
+SavedMatch matchToFiveHundred(int64_t seed) {
+  SavedMatch saved = testing::sampleSavedMatch(seed);
+  saved.rules = Agreements{}.copyWith({.winningScore = 500, .barrelThreshold = 380});
+  saved.match.rngState = seed;
+  saved.match.scores = {100, 380, 200};
+  saved.match.handNo = 6;
+  return saved;
+}
+
+// The player wins the auction with a strong hand and gives it up: the give-up box names what
+// each opponent gets, nothing for the one on the barrel, and the round-over panel that follows
+// shows the same amounts.
+TEST_F(TableGameOverGuiTest, TheGiveUpBoxNamesWhatTheRoundOverPanelThenShows) {
+  if (!testing::hasXTest()) GTEST_SKIP() << "the display has no XTEST";
+  const SavedMatch saved = matchToFiveHundred(5);
+  settings.setRules(saved.rules);
+  TableScreen& page = open(saved, 1280, 720);
+  ASSERT_TRUE(testing::pumpUntil([&] { return page.game() && page.game()->isLoaded(); },
+                                 milliseconds(20000)));
+  // The deal again from its start, the strong hand the player's.
+  page.state()->riggedRedeal(0);
+  std::string giveUpText;
+  std::shared_ptr<RoundOverPrompt> roundOver;
+  const gint64 end = g_get_monotonic_time() + 180'000'000;
+  while (!roundOver && g_get_monotonic_time() < end) {
+    testing::pumpFor(milliseconds(20));
+    TableGame* game = page.game();
+    PromptOverlay* overlay = page.promptOverlay();
+    if (!game || !overlay || !game->isLoaded()) continue;
+    if (game->hasPendingChoice() || game->hasPendingPlay()) {
+      game->answerPendingAutomatically();
+      continue;
+    }
+    std::shared_ptr<Prompt> prompt = game->prompts().currentPrompt();
+    if (!prompt || prompt->answered() || overlay->shownPrompt() != prompt || !overlay->panelRect())
+      continue;
+    testing::pumpFor(milliseconds(700));
+    testing::settle(window());
+    if (overlay->shownPrompt() != prompt || prompt->answered()) continue;
+    if ((roundOver = std::dynamic_pointer_cast<RoundOverPrompt>(prompt))) break;
+    if (auto bid = std::dynamic_pointer_cast<BidPrompt>(prompt);
+        bid && bid->maximum >= bid->minimum && bid->value().value() != bid->maximum) {
+      // The stepper's last button goes to the highest bid the hand backs.
+      auto steppers = testing::findAllVisible(
+          *overlay->panel(), [](Gtk::Widget& w) { return dynamic_cast<BidStepper*>(&w); });
+      ASSERT_EQ(steppers.size(), 1u);
+      BidStepperButton* last = static_cast<BidStepper*>(steppers[0])->buttons().back();
+      testing::realClick(*overlay, testing::drawnCentre(*overlay, *last));
+      testing::pumpUntil([&] { return bid->value().value() == bid->maximum; });
+    }
+    const bool giveUp = std::dynamic_pointer_cast<PlayOrGiveUpPrompt>(prompt) != nullptr;
+    if (giveUp) {
+      const auto boxes = testing::findAllVisible(
+          *overlay->panel(), [](Gtk::Widget& w) { return dynamic_cast<CostBox*>(&w); });
+      ASSERT_EQ(boxes.size(), 2u);
+      const auto texts = labelTexts(*boxes[0]);
+      ASSERT_EQ(texts.size(), 2u);
+      giveUpText = texts[1];
+      testing::Snapshot::ofScreen(window()).writePngIfAsked("table-give-up-barrel-1280x720");
+    }
+    PromptAction* answer = giveUp ? answerOf(*overlay, {"give-up"})
+                                  : answerOf(*overlay, {"bid", "ok", "decline", "keep", "pass"});
+    ASSERT_NE(answer, nullptr);
+    testing::realClick(*overlay, testing::drawnCentre(*overlay, *answer));
+    testing::pumpUntil([&] { return prompt->answered(); }, milliseconds(3000));
+  }
+  ASSERT_TRUE(roundOver) << "the deal did not end";
+  const RoundSummary& summary = roundOver->summary;
+  ASSERT_TRUE(summary.distributed) << "the player did not give the hand up";
+  ASSERT_EQ(summary.declarerSeat, 0);
+  ASSERT_EQ(summary.deltas.size(), 3u);
+  EXPECT_EQ(summary.deltas[1], 0) << "the seat on the barrel got something";
+  EXPECT_EQ(summary.deltas[2], 60);
+  const auto names = page.game()->seatNames();
+  EXPECT_EQ(giveUpText, "You lose " + std::to_string(-summary.deltas[0]) + ". " + names[1] +
+                            " gets nothing. " + names[2] + " gets " +
+                            std::to_string(summary.deltas[2]) + ".");
+}
+
+// The standings' score log tags the barrel by the rules the match was played under, as the
+// score log does during the match: at 380 when the barrel stands there.
+TEST_F(TableGameOverGuiTest, TheStandingsTagTheBarrelByTheMatchRules) {
+  AppStrings::load(englishLocale());
+  const Agreements rules = Agreements{}.copyWith({.winningScore = 500, .barrelThreshold = 380});
+  const std::vector<HandRecord> history{
+      {.declarerSeat = 1,
+       .contract = 120,
+       .madeContract = true,
+       .scoresAfter = {40, 380, 60},
+       .scoreEvents = {ScoreEvent::none, ScoreEvent::mountedBarrel, ScoreEvent::none},
+       .barrelAttemptsAfter = {0, 0, 0}},
+      {.declarerSeat = 2,
+       .contract = 100,
+       .madeContract = true,
+       .scoresAfter = {40, 380, 160},
+       .barrelAttemptsAfter = {0, 1, 0}},
+  };
+  auto table = scoreLogTableSlot()(history, {"You", "Anna", "Boris"}, rules);
+  ASSERT_NE(table, nullptr);
+  const auto tags = testing::findAllVisible(*table, [](Gtk::Widget& w) {
+    return dynamic_cast<Gtk::Label*>(&w) && w.get_style_context()->has_class("score-log-tag");
+  });
+  std::vector<std::string> texts;
+  for (Gtk::Widget* w : tags) texts.push_back(static_cast<Gtk::Label*>(w)->get_text());
+  EXPECT_EQ(texts, (std::vector<std::string>{"barrel", "barrel 1/3"}));
 }
 
 }  // namespace

@@ -171,6 +171,22 @@ TEST_F(TableGameAsksTest, PlayOrGiveUpThenDiscardAndRaiseFromStorage) {
   EXPECT_EQ(raised->value, std::optional<std::optional<Points>>(120));
 }
 
+// A table without a runner of its own (a network table) asks the scorer with what the request
+// tells: an opponent on the barrel gets nothing for the hand given up.
+TEST_F(TableGameAsksTest, TheGiveUpPromptCarriesWhatTheScorerMakesOfIt) {
+  DistributionRequest request = distribution();
+  request.rules = Agreements{}.copyWith({.winningScore = 500, .barrelThreshold = 380});
+  request.runningScores = {0, 380, 100};
+  request.onBarrel = {false, true, false};
+  auto decided = ask(game_->askPlayOrGiveUp(request));
+  auto* choice = shown<PlayOrGiveUpPrompt>();
+  ASSERT_NE(choice, nullptr);
+  EXPECT_EQ(choice->changes, (std::array<Points, 3>{-100, 0, 60}));
+  choice->giveUp();
+  scheduler_.runDue();
+  EXPECT_EQ(decided->value, true);
+}
+
 TEST_F(TableGameAsksTest, OnlyRealQuestionsTakeUndoMarks) {
   // The forced opening bid, twice: no mark, so nothing to undo.
   for (int i = 0; i < 2; ++i) ask(game_->askBid(bid("9H JH 9S JS 9D JD 9C", 0, true)));

@@ -105,7 +105,8 @@ Task<void> TablePresenter::auctionWon(int declarer, Points contract) {
   refreshPanels();
   if (fastForward_) co_return;
   if (confirmStepsApply()) {
-    auto prompt = std::make_shared<AuctionResultPrompt>(contract, name, declarer == 0);
+    auto prompt = std::make_shared<AuctionResultPrompt>(
+        contract, name, declarer == 0, stage_.seatGenders()[static_cast<size_t>(declarer)]);
     co_await stage_.prompts().showPrompt(prompt);
     co_return;
   }
@@ -153,7 +154,7 @@ Task<void> TablePresenter::backedOutOfDark(int declarer, Points contract, bool r
   if (reopens) addLogEntry(logAuctionReopened());
   contract_ = contract;
   refreshPanels();
-  view_.showBanner(backedOutBanner(declarer, stage_.seatNames()));
+  view_.showBanner(backedOutBanner(declarer, stage_.seatNames(), stage_.seatGenders()));
   co_return;
 }
 
@@ -174,7 +175,7 @@ Task<void> TablePresenter::redeal(int declarer) {
 
 Task<void> TablePresenter::gaveUp(int declarer, Points contract) {
   addLogEntry(logGaveUp(seatName(declarer), contract));
-  view_.setBanner(gaveUpBanner(declarer, stage_.seatNames()));
+  view_.setBanner(gaveUpBanner(declarer, stage_.seatNames(), stage_.seatGenders()));
   co_await holdOrConfirm(declarer == 0, true);
   view_.setBanner(std::nullopt);
 }
@@ -320,8 +321,8 @@ void TablePresenter::logRound(const HandRecord& record, const RoundSummary& summ
     const bool bolt = i < record.tookBolt.size() && record.tookBolt[i];
     const ScoreEvent event =
         i < record.scoreEvents.size() ? record.scoreEvents[i] : ScoreEvent::none;
-    for (auto& entry :
-         logSeatScoreLines(seatName(static_cast<int>(i)), delta, total, bolt, event)) {
+    for (auto& entry : logSeatScoreLines(seatName(static_cast<int>(i)), delta, total, bolt, event,
+                                         stage_.seatGenders()[i])) {
       addLogEntry(std::move(entry));
     }
   }

@@ -12,6 +12,7 @@
 #include "base/task.h"
 #include "game/match_presenter.h"
 #include "l10n/app_strings.h"
+#include "l10n/name_gender.h"
 #include "table/game_log.h"
 #include "table/pacing.h"
 #include "table/table_prompts.h"
@@ -31,6 +32,8 @@ class TableStage {
   virtual Task<void> showGameOver(MatchSummary summary) = 0;
   // Names by local seat; index 0 is the local player.
   virtual std::span<const std::string> seatNames() const = 0;
+  // The genders the texts give those names; unmarked unless the table chose the names itself.
+  virtual SeatGenders seatGenders() const { return {}; }
   virtual void playSound(TableSound sound) = 0;
 };
 

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "game/hand_record.h"
+#include "table/prompt_panel_models.h"
+#include "table/seat_names.h"
 #include "table/table_view_fixture.h"
 
 namespace vellisar {
@@ -59,6 +61,8 @@ class RecordingStage : public TableStage {
   }
   std::span<const std::string> seatNames() const override { return names_; }
   void setSeatNames(std::array<std::string, 3> names) { names_ = std::move(names); }
+  SeatGenders seatGenders() const override { return genders_; }
+  void setSeatGenders(SeatGenders genders) { genders_ = genders; }
   void playSound(TableSound sound) override {
     events.push_back(sound == TableSound::shuffle ? "shuffle sound" : "sound");
   }
@@ -68,6 +72,7 @@ class RecordingStage : public TableStage {
  private:
   TablePrompts prompts_;
   std::array<std::string, 3> names_{"You", "Anna", "Boris"};
+  SeatGenders genders_{};
 };
 
 class TablePresenterTest : public testing::TableViewFixture {
@@ -346,6 +351,106 @@ TEST_F(TablePresenterTest, TheLocalSeatsLinesInBothLanguages) {
       EXPECT_EQ(log().back(), russian ? c.russian : c.english);
     }
   }
+  AppStrings::load(englishLocale());
+}
+
+// What the presenter shows and logs about a computer seat whose nickname the seed draws: a
+// Russian verb agrees with a feminine name, English has one form, and the same name on a seat
+// without a gender (typed by a person, sent by a server) keeps the plain forms.
+TEST_F(TablePresenterTest, AComputerSeatsLinesAgreeWithItsName) {
+  settings_.setConfirmSteps(true);
+  struct Case {
+    const char* what;
+    std::function<std::string(TablePresenter&)> shown;
+    const char* english;
+    const char* russianMasculine;
+    const char* russianFeminine;
+  };
+  auto banner = [this](Task<void> step) {
+    EXPECT_GE(run(std::move(step)), Millis(0));
+    return view().banner().text();
+  };
+  const Case cases[] = {
+      {"gave-up banner",
+       [&](TablePresenter& p) {
+         // The banner stands while the presenter holds; it goes when the hold ends.
+         scope_.spawn(p.gaveUp(1, 120));
+         host_.scheduler().advance(10ms);
+         const std::string text = view().banner().text();
+         host_.scheduler().advance(5s);
+         return text;
+       },
+       "{0} gave up the hand", "{0} расписал", "{0} расписала"},
+      {"backed-out banner",
+       [&](TablePresenter& p) { return banner(p.backedOutOfDark(1, 110, false)); },
+       "{0} backed out of the dark game", "{0} отказался от тёмной", "{0} отказалась от тёмной"},
+      {"auction result panel",
+       [&](TablePresenter& p) {
+         promptAfter(p.auctionWon(1, 110));
+         auto prompt = stage_->prompts().currentPrompt();
+         if (!prompt) return std::string("no prompt");
+         const std::string title = decisionPanelModel(prompt, false)->title;
+         prompt->answerAutomatically();
+         host_.scheduler().advance(5s);
+         return title;
+       },
+       "{0} takes the contract", "{0} взял прикуп", "{0} взяла прикуп"},
+      {"game log, the seat's note",
+       [&](TablePresenter& p) {
+         p.setFastForward(true);
+         p.setRunningTotals({0, 380, 0});
+         HandRecord record;
+         record.contract = 100;
+         record.madeContract = true;
+         record.scoresAfter = {100, 260, 0};
+         record.scoreEvents = {ScoreEvent::none, ScoreEvent::fellOffBarrel, ScoreEvent::none};
+         EXPECT_GE(run(p.dealScored(record)), Millis(0));
+         p.setFastForward(false);
+         // The seat's last line: its score, then its note.
+         const std::string seat = "score: " + stage_->seatNames()[1] + ": ";
+         std::string last;
+         for (const std::string& line : log())
+           if (line.starts_with(seat)) last = line;
+         return last;
+       },
+       "score: {0}: Knocked off the barrel", "score: {0}: Сброшен с бочки",
+       "score: {0}: Сброшена с бочки"},
+  };
+  struct Seat {
+    const char* english;
+    bool feminine;
+    bool chosenByTheTable;
+  };
+  const Seat seats[] = {
+      {"Ophelia", true, true},   {"Scheherazade", true, true}, {"Alice", true, true},
+      {"Baba Yaga", true, true}, {"Vasilisa", true, true},     {"Sherlock", false, true},
+      {"Alice", true, false},
+  };
+  for (const Seat& seat : seats) {
+    settings_.setLanguage(AppLanguage::english);
+    std::optional<int64_t> seed;
+    for (int64_t s = 0; s < 20000 && !seed; ++s)
+      if (seatNamesForSeed(s, settings_)[1] == seat.english) seed = s;
+    ASSERT_TRUE(seed) << seat.english;
+    stage_->setSeatGenders(seat.chosenByTheTable ? seatGendersForSeed(*seed) : SeatGenders{});
+    for (bool russian : {false, true}) {
+      settings_.setLanguage(russian ? AppLanguage::russian : AppLanguage::english);
+      AppStrings::load(russian ? russianLocale() : englishLocale());
+      const auto names = seatNamesForSeed(*seed, settings_);
+      stage_->setSeatNames(names);
+      for (const Case& c : cases) {
+        auto& p = presenter();
+        std::string expected = !russian                                 ? c.english
+                               : seat.feminine && seat.chosenByTheTable ? c.russianFeminine
+                                                                        : c.russianMasculine;
+        expected.replace(expected.find("{0}"), 3, names[1]);
+        EXPECT_EQ(c.shown(p), expected)
+            << c.what << ", " << seat.english << (russian ? ", Russian" : ", English")
+            << (seat.chosenByTheTable ? "" : ", typed");
+      }
+    }
+  }
+  settings_.setLanguage(AppLanguage::english);
   AppStrings::load(englishLocale());
 }
 

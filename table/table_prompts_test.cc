@@ -78,12 +78,21 @@ TEST(PromptTest, AnswerOperationsAndAutomaticAnswersByClass) {
        [](Prompt& p) { static_cast<UndoPrompt&>(p).undo(); }, boolText, "false"},
       {"undo auto", [] { return std::make_shared<UndoPrompt>(1750ms); }, automatic, boolText,
        "true"},
-      {"play", [] { return std::make_shared<PlayOrGiveUpPrompt>(100, 50, 100); },
+      {"play",
+       [] {
+         return std::make_shared<PlayOrGiveUpPrompt>(100, 0, std::array<Points, 3>{-100, 50, 50});
+       },
        [](Prompt& p) { static_cast<PlayOrGiveUpPrompt&>(p).play(); }, boolText, "false"},
-      {"give up", [] { return std::make_shared<PlayOrGiveUpPrompt>(100, 50, 100); },
+      {"give up",
+       [] {
+         return std::make_shared<PlayOrGiveUpPrompt>(100, 0, std::array<Points, 3>{-100, 50, 50});
+       },
        [](Prompt& p) { static_cast<PlayOrGiveUpPrompt&>(p).giveUp(); }, boolText, "true"},
-      {"play auto", [] { return std::make_shared<PlayOrGiveUpPrompt>(100, 50, 100); }, automatic,
-       boolText, "false"},
+      {"play auto",
+       [] {
+         return std::make_shared<PlayOrGiveUpPrompt>(100, 0, std::array<Points, 3>{-100, 50, 50});
+       },
+       automatic, boolText, "false"},
       {"claim take", [] { return std::make_shared<ClaimPrompt>(); },
        [](Prompt& p) { static_cast<ClaimPrompt&>(p).takeAll(); }, boolText, "true"},
       {"claim play on", [] { return std::make_shared<ClaimPrompt>(); },

@@ -31,6 +31,7 @@ TableScreenState::GameFactory tableGameFactory(const TableScreenServices& s) {
     const int64_t seed = setup.seed;
     auto game = std::make_unique<TableGame>(*settings, *scheduler, *art, std::move(setup),
                                             seatNamesForSeed(seed, *settings));
+    game->setSeatGenders(seatGendersForSeed(seed));
     // The names follow the language: the same two opponents in the new one.
     game->setSeatNamesSource([settings, seed]() -> std::optional<std::vector<std::string>> {
       const auto names = seatNamesForSeed(seed, *settings);
@@ -45,6 +46,7 @@ ScoreLogRecord scoreLogRecordOf(TableGame& game) {
   if (const MatchRunner* runner = game.match().runner()) record.hands = runner->history();
   const auto names = game.seatNames();
   std::copy_n(names.begin(), std::min<size_t>(3, names.size()), record.seatNames.begin());
+  record.seatGenders = game.seatGenders();
   record.agreements = game.match().setup().rules;
   return record;
 }

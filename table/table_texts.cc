@@ -37,11 +37,15 @@ std::string playingBanner(int seat, SeatNames names, int64_t contract) {
 std::string playsDarkBanner(int seat, SeatNames names) {
   return seat == 0 ? strings().bannerYouPlayDark() : strings().bannerPlaysDark(nameOf(seat, names));
 }
-std::string backedOutBanner(int seat, SeatNames names) {
-  return seat == 0 ? strings().bannerYouUnhide() : strings().bannerUnhide(nameOf(seat, names));
+std::string backedOutBanner(int seat, SeatNames names, const SeatGenders& genders) {
+  if (seat == 0) return strings().bannerYouUnhide();
+  return isFeminineSeat(genders, seat) ? strings().bannerUnhideFeminine(nameOf(seat, names))
+                                       : strings().bannerUnhide(nameOf(seat, names));
 }
-std::string gaveUpBanner(int seat, SeatNames names) {
-  return seat == 0 ? strings().bannerYouGaveUp() : strings().bannerGaveUp(nameOf(seat, names));
+std::string gaveUpBanner(int seat, SeatNames names, const SeatGenders& genders) {
+  if (seat == 0) return strings().bannerYouGaveUp();
+  return isFeminineSeat(genders, seat) ? strings().bannerGaveUpFeminine(nameOf(seat, names))
+                                       : strings().bannerGaveUp(nameOf(seat, names));
 }
 std::string cardReceivedBanner(int receiver, SeatNames names) {
   return receiver == 0 ? strings().bannerGiftToYou()
