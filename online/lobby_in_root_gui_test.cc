@@ -283,6 +283,38 @@ TEST_F(LobbyInTheRootTest, TheSkillChipsAreOneTabStopEach) {
   EXPECT_EQ(window().get_focus(), &lobby->nameField());
 }
 
+// Each skill chip, the selected gold one as the others, shows its ring by Tab as the app's
+// other controls do: a cream line 3 to 5 outside it, clear of the chip's face.
+TEST_F(LobbyInTheRootTest, EverySkillChipShowsItsRingOutsideIt) {
+  if (!hasXTest()) GTEST_SKIP() << "no XTEST";
+  MultiplayerScreen* lobby = openFocusedLobby();
+  ASSERT_NE(lobby, nullptr);
+  ASSERT_EQ(window().get_focus(), &lobby->nameField());
+  const Rgb cream{kAppTheme.cream.r, kAppTheme.cream.g, kAppTheme.cream.b};
+  for (int i = 0; i < 4; ++i) {
+    const std::string name = "skill-" + std::to_string(i);
+    auto& chip = static_cast<Gtk::ToggleButton&>(named(*lobby, name));
+    SCOPED_TRACE(name + (chip.get_active() ? ", selected" : ""));
+    key(GDK_KEY_Tab);
+    ASSERT_TRUE(ringOn(chip));
+    // Only what the focus change repaints.
+    turn(10);
+    const testing::Snapshot shot = testing::Snapshot::ofScreen(window());
+    shot.writePngIfAsked("lobby-" + name + "-ring");
+    const Gdk::Rectangle r = boundsInWindow(chip);
+    const int midX = r.get_x() + r.get_width() / 2;
+    const int midY = r.get_y() + r.get_height() / 2;
+    const std::vector<std::pair<const char*, Point>> sides{
+        {"left", {r.get_x() - 4.0, double(midY)}},
+        {"right", {r.get_x() + r.get_width() + 3.0, double(midY)}},
+        {"top", {double(midX), r.get_y() - 4.0}},
+        {"bottom", {double(midX), r.get_y() + r.get_height() + 3.0}}};
+    for (const auto& [side, at] : sides) {
+      EXPECT_NEAR_COLOR(shot.at(int(at.x), int(at.y)), cream, 40) << side;
+    }
+  }
+}
+
 // Connecting hides the form's actions: the focus goes to Cancel, with its ring, and the Return
 // that joined, held down, repeats there without cancelling; once it is let go Return cancels,
 // and the focus goes back to the code field.

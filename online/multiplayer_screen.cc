@@ -194,7 +194,10 @@ MultiplayerScreen::MultiplayerScreen(SettingsStore& settings, Scheduler& schedul
       "label { color: #f3e6c8; } .lobby-title { font-size: 22px; font-weight: bold; color: "
       "#e0b15c; } .room-code-box { outline-offset: -2px; -gtk-outline-radius: 10px; } "
       ".skill-chip:checked { background-image: none; background-color: #e0b15c; "
-      "color: #2a1016; }");
+      "color: #2a1016; } "
+      // The ring outside the chip, on the panel: inside it a line would vanish on the gold.
+      "button.toggle.skill-chip, button.toggle.skill-chip:checked { outline-color: @cream; "
+      "outline-offset: 3px; } .skill-chips { padding: 2px; }");
   show_all();
   rebuild();
   // Loads that may finish at once: the widgets are there by now.
@@ -293,6 +296,12 @@ void MultiplayerScreen::buildForm() {
   auto* chips = Gtk::make_managed<Gtk::FlowBox>();
   chips->set_selection_mode(Gtk::SELECTION_NONE);
   chips->set_max_children_per_line(4);
+  // Room between the chips for the ring each draws outside itself: with what the cells keep
+  // clear round them (3 each), and a padding inside the flow box, whose window cuts what it
+  // draws beyond itself.
+  chips->set_column_spacing(2 * kFocusRingRoom - 6);
+  chips->set_row_spacing(2 * kFocusRingRoom - 6);
+  chips->get_style_context()->add_class("skill-chips");
   const std::array<std::string, 4> chipLabels{
       texts.settingsDifficultyEasy(), texts.settingsDifficultyNormal(),
       texts.settingsDifficultyHard(), texts.settingsDifficultyMaster()};
@@ -303,6 +312,8 @@ void MultiplayerScreen::buildForm() {
     chip->signal_toggled().connect([this, i] {
       if (!updatingChips_) guardCallback("skill chip", [&] { chooseSkill(i); });
     });
+    chip->signal_size_allocate().connect(
+        [chip](Gtk::Allocation& allocation) { allowFocusRing(*chip, allocation); });
     skillChips_[static_cast<size_t>(i)] = chip;
     chips->add(*chip);
     // The chip is the Tab stop, not the flow box's cell around it.
