@@ -9,6 +9,7 @@
 #include "app/buttons.h"
 #include "app/first_frame.h"
 #include "app/menu_screen.h"
+#include "app/panels.h"
 #include "app/saved_match_store.h"
 #include "base/guard.h"
 #include "l10n/ui_text_table.h"
@@ -169,6 +170,63 @@ TEST_F(LobbyInTheRootTest, PlayOnlineThenCreateOrQuickMatchFindNoServer) {
   // Outside a room the desktop's back (Escape) closes the lobby.
   pressKey(*lobby, GDK_KEY_Escape);
   ASSERT_TRUE(until([&] { return root_->navigator().depth() == 1; }));
+}
+
+bool overlap(const Gdk::Rectangle& a, const Gdk::Rectangle& b) {
+  return a.get_x() < b.get_x() + b.get_width() && b.get_x() < a.get_x() + a.get_width() &&
+         a.get_y() < b.get_y() + b.get_height() && b.get_y() < a.get_y() + a.get_height();
+}
+
+// At the sizes a window takes, the lobby's panel keeps clear of the back arrow and its ring,
+// and the bar that says the server could not be reached leaves the footnote about empty seats
+// readable.
+TEST_F(LobbyInTheRootTest, ThePanelKeepsClearOfTheBackArrowAndTheMessageBar) {
+  for (const auto& [width, height] : {std::pair{500, 800}, {800, 600}, {1280, 720}}) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    SCOPED_TRACE(size);
+    AppRootOptions options;
+    options.routes = appRoutes(settings_, saved_);
+    options.routes["/multiplayer"] = [this] {
+      MultiplayerScreenOptions lobby;  // the endpoint built in, which no server answers
+      return std::make_shared<MultiplayerScreen>(settings_, loop_, tableArt(), std::move(lobby));
+    };
+    openRoot(std::move(options), width, height);
+    MultiplayerScreen* lobby = openLobby();
+    ASSERT_NE(lobby, nullptr);
+    settle(window());
+    const auto panels =
+        findAllVisible(*lobby, [](Gtk::Widget& w) { return dynamic_cast<Panel*>(&w) != nullptr; });
+    ASSERT_EQ(panels.size(), 1u);
+    const Gdk::Rectangle panel = boundsInWindow(*panels.front());
+    Gdk::Rectangle back = boundsInWindow(named(*lobby, "lobby-back"));
+    back = Gdk::Rectangle(back.get_x() - kFocusRingRoom, back.get_y() - kFocusRingRoom,
+                          back.get_width() + 2 * kFocusRingRoom,
+                          back.get_height() + 2 * kFocusRingRoom);
+    EXPECT_FALSE(overlap(back, panel))
+        << "the back arrow is at " << back.get_y() << " to " << back.get_y() + back.get_height()
+        << ", the panel from " << panel.get_y();
+
+    auto* create = dynamic_cast<MenuListButton*>(findByName(*lobby, "create-room"));
+    ASSERT_NE(create, nullptr);
+    press(*create);
+    ASSERT_TRUE(until([&] {
+      return !lobby->busy() && lobby->messageBar().is_visible() &&
+             lobby->messageBar().get_text() == "Could not reach the server";
+    }));
+    settle(window());
+    testing::Snapshot::ofScreen(window()).writePngIfAsked("lobby-unreachable-" + size);
+    Gtk::Widget* footnote =
+        findByText(*lobby, "Empty seats are taken by the computer. Online games are not saved.");
+    ASSERT_NE(footnote, nullptr);
+    const Gdk::Rectangle bar = boundsInWindow(lobby->messageBar());
+    const Gdk::Rectangle note = boundsInWindow(*footnote);
+    EXPECT_FALSE(overlap(bar, note)) << "the bar from " << bar.get_y() << ", the footnote from "
+                                     << note.get_y() << " to " << note.get_y() + note.get_height();
+    EXPECT_LE(note.get_y() + note.get_height(), height) << "the footnote is on screen";
+    window().remove();
+    root_.reset();
+    pumpFor(milliseconds(100));
+  }
 }
 
 // Keys typed as the lobby opens go into the name field, replacing the default (a space does not
