@@ -10,6 +10,7 @@
 #include "app/first_frame.h"
 #include "app/menu_route.h"
 #include "app/menu_screen.h"
+#include "app/panels.h"
 #include "app/running_table.h"
 #include "app/saved_match_store.h"
 #include "app/setting_rows.h"
@@ -422,6 +423,50 @@ TEST_F(MenuSettingsTest, TheLowWindowTakesTheWideLayout) {
   EXPECT_EQ(c.get_y() - (a.get_y() + a.get_height()), 10);
   EXPECT_EQ(m.title().size(), 24);
   Snapshot::of(window()).writePngIfAsked("menu-wide-900x480");
+}
+
+// On a wide window the settings, the house-rules editor and the rules viewer give their
+// sections one readable width, centred: no row or paragraph runs across the whole window.
+TEST_F(MenuSettingsTest, TheSettingsHouseRulesAndRulesKeepOneReadableWidth) {
+  open(1920, 1080);
+  struct Page {
+    const char* route;
+    const char* name;
+  };
+  std::vector<int> widths;
+  for (const Page& page : {Page{"/options", "page/options"}, Page{"/agreements", "agreements"},
+                           Page{"/rules", "page/rules"}}) {
+    SCOPED_TRACE(page.route);
+    const size_t depth = navigator().depth();
+    (void)navigator().pushNamed(page.route);
+    // The page and its sections, laid out at their width.
+    std::vector<Gtk::Widget*> panels;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+          Gtk::Widget* top = navigator().depth() > depth ? navigator().topRoute()->page() : nullptr;
+          if (!top || !top->get_mapped()) return false;
+          panels = findAllVisible(*top, [](Gtk::Widget& w) { return dynamic_cast<Panel*>(&w); });
+          return !panels.empty();
+        },
+        milliseconds(5000)));
+    pumpFor(milliseconds(300));
+    settle(window());
+    Snapshot::ofScreen(window()).writePngIfAsked(std::string("wide-") + (page.route + 1));
+    for (Gtk::Widget* panel : panels) {
+      const Gdk::Rectangle r = boundsInWindow(*panel);
+      EXPECT_LE(r.get_width(), kReadableColumnWidth) << panel->get_name();
+      EXPECT_NEAR(r.get_x() + r.get_width() / 2.0, 960, 1) << "centred";
+      widths.push_back(r.get_width());
+    }
+    navigator().pop();
+    ASSERT_TRUE(pumpUntil([&] { return navigator().depth() == depth; }));
+    // The page goes once its way out has been drawn.
+    pumpFor(milliseconds(600));
+  }
+  ASSERT_FALSE(widths.empty());
+  EXPECT_EQ(*std::min_element(widths.begin(), widths.end()),
+            *std::max_element(widths.begin(), widths.end()))
+      << "the pages' sections are not one width";
 }
 
 class SettingsScreenTest : public MenuSettingsTest {
