@@ -516,6 +516,56 @@ TEST_F(SettingsScreenTest, EveryRowShowsTheStoreInEnglishAndRussian) {
   EXPECT_TRUE(row<SwitchRow>("settings-sound").value());
 }
 
+// A drop-down of the settings opens its list in the game's colours, not GTK's stock ones: the
+// dark fill with a wine border, and the chosen entry on gold, in English and in Russian.
+TEST_F(SettingsScreenTest, ADropDownOpensItsListInTheGamesColours) {
+  if (!hasXTest()) GTEST_SKIP() << "no XTEST";
+  const Rgb gold{kAppTheme.gold.r, kAppTheme.gold.g, kAppTheme.gold.b};
+  const Rgb dark{kAppTheme.darkFill.r, kAppTheme.darkFill.g, kAppTheme.darkFill.b};
+  openSettings(1280, 720);
+  for (const AppLanguage language : {AppLanguage::english, AppLanguage::russian}) {
+    SCOPED_TRACE(language == AppLanguage::english ? "English" : "Russian");
+    settings_.setLanguage(language);
+    pumpFor(milliseconds(300));
+    settle(window());
+    Gtk::ComboBox& combo = row<ChoiceRow<AiDifficulty>>("settings-difficulty").control();
+    realClick(combo);
+    // The list: a menu in a popup window of its own.
+    Gtk::Widget* menu = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+      for (Gtk::Window* top : Gtk::Window::list_toplevels()) {
+        auto* child = dynamic_cast<Gtk::Menu*>(top->get_child());
+        if (top->get_mapped() && child && child->get_mapped()) menu = child;
+      }
+      return menu != nullptr;
+    }));
+    pumpFor(milliseconds(300));
+    const Snapshot shot = Snapshot::ofScreen(*menu);
+    shot.writePngIfAsked(std::string("settings-drop-down-") +
+                         (language == AppLanguage::english ? "en" : "ru"));
+    // Each entry's face a little in from its left edge, clear of its text.
+    int chosen = 0;
+    int others = 0;
+    for (Gtk::Widget* item : static_cast<Gtk::Menu*>(menu)->get_children()) {
+      int x = 0;
+      int y = 0;
+      item->translate_coordinates(*menu->get_toplevel(), 0, 0, x, y);
+      const Rgb face = shot.at(x + 3, y + item->get_allocated_height() / 2);
+      if (item->get_state_flags() & Gtk::STATE_FLAG_PRELIGHT) {
+        ++chosen;
+        EXPECT_NEAR_COLOR(face, gold, 24) << "the chosen entry";
+      } else {
+        ++others;
+        EXPECT_NEAR_COLOR(face, dark, 24) << "an entry";
+      }
+    }
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(others, 3);
+    realKey(*menu, GDK_KEY_Escape);
+    ASSERT_TRUE(pumpUntil([&] { return !menu->get_mapped(); }));
+  }
+}
+
 TEST_F(SettingsScreenTest, AResetRebuildsOnceAndAGuardedCancelShowsTheStoredValue) {
   saveAGame();
   SettingsScreen& screen = openSettings(800, 1400);
