@@ -753,7 +753,7 @@ Gdk::Rectangle drawnBounds(PromptOverlay& overlay, Gtk::Widget& widget) {
                         static_cast<int>(std::lround(widget.get_allocated_height() * s)));
 }
 
-// The felt shows through: green over red. The dark backdrop and its wine glow never are.
+// The felt shows through: green over red, which the dark backdrop and its wine glow never are.
 bool feltShows(const testing::Rgb& c) { return c.g > c.r + 8; }
 
 // The game-over backdrop covers the table up to every edge of the window, and the standings card
