@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/app_theme.h"
+#include "app/panels.h"
 #include "app/ui_scheduler.h"
 #include "base/errors.h"
 #include "base/guard.h"
@@ -317,6 +318,8 @@ AgreementsScreen::AgreementsScreen(SettingsStore& store, SavedMatchStore& savedG
   scroller_.set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
   scroller_.set_vexpand(true);
   scroller_.add(list_);
+  // On a wide window the sections keep a readable width, centred, as the settings' do.
+  keepReadableWidth(list_);
   page_.pack_start(bar_, Gtk::PACK_SHRINK);
   page_.pack_start(scroller_, Gtk::PACK_EXPAND_WIDGET);
   auto* background = Gtk::make_managed<ScreenBackground>(page_);

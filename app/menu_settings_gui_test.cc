@@ -10,6 +10,7 @@
 #include "app/first_frame.h"
 #include "app/menu_route.h"
 #include "app/menu_screen.h"
+#include "app/panels.h"
 #include "app/running_table.h"
 #include "app/saved_match_store.h"
 #include "app/setting_rows.h"
@@ -424,6 +425,50 @@ TEST_F(MenuSettingsTest, TheLowWindowTakesTheWideLayout) {
   Snapshot::of(window()).writePngIfAsked("menu-wide-900x480");
 }
 
+// On a wide window the settings, the house-rules editor and the rules viewer give their
+// sections one readable width, centred: no row or paragraph runs across the whole window.
+TEST_F(MenuSettingsTest, TheSettingsHouseRulesAndRulesKeepOneReadableWidth) {
+  open(1920, 1080);
+  struct Page {
+    const char* route;
+    const char* name;
+  };
+  std::vector<int> widths;
+  for (const Page& page : {Page{"/options", "page/options"}, Page{"/agreements", "agreements"},
+                           Page{"/rules", "page/rules"}}) {
+    SCOPED_TRACE(page.route);
+    const size_t depth = navigator().depth();
+    (void)navigator().pushNamed(page.route);
+    // The page and its sections, laid out at their width.
+    std::vector<Gtk::Widget*> panels;
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+          Gtk::Widget* top = navigator().depth() > depth ? navigator().topRoute()->page() : nullptr;
+          if (!top || !top->get_mapped()) return false;
+          panels = findAllVisible(*top, [](Gtk::Widget& w) { return dynamic_cast<Panel*>(&w); });
+          return !panels.empty();
+        },
+        milliseconds(5000)));
+    pumpFor(milliseconds(300));
+    settle(window());
+    Snapshot::ofScreen(window()).writePngIfAsked(std::string("wide-") + (page.route + 1));
+    for (Gtk::Widget* panel : panels) {
+      const Gdk::Rectangle r = boundsInWindow(*panel);
+      EXPECT_LE(r.get_width(), kReadableColumnWidth) << panel->get_name();
+      EXPECT_NEAR(r.get_x() + r.get_width() / 2.0, 960, 1) << "centred";
+      widths.push_back(r.get_width());
+    }
+    navigator().pop();
+    ASSERT_TRUE(pumpUntil([&] { return navigator().depth() == depth; }));
+    // The page goes once its way out has been drawn.
+    pumpFor(milliseconds(600));
+  }
+  ASSERT_FALSE(widths.empty());
+  EXPECT_EQ(*std::min_element(widths.begin(), widths.end()),
+            *std::max_element(widths.begin(), widths.end()))
+      << "the pages' sections are not one width";
+}
+
 class SettingsScreenTest : public MenuSettingsTest {
  protected:
   SettingsScreen& openSettings(int width, int height) {
@@ -469,6 +514,56 @@ TEST_F(SettingsScreenTest, EveryRowShowsTheStoreInEnglishAndRussian) {
   pumpFor(milliseconds(100));
   EXPECT_EQ(screen.scaffold()->buildCount(), before + 1);
   EXPECT_TRUE(row<SwitchRow>("settings-sound").value());
+}
+
+// A drop-down of the settings opens its list in the game's colours, not GTK's stock ones: the
+// dark fill with a wine border, and the chosen entry on gold, in English and in Russian.
+TEST_F(SettingsScreenTest, ADropDownOpensItsListInTheGamesColours) {
+  if (!hasXTest()) GTEST_SKIP() << "no XTEST";
+  const Rgb gold{kAppTheme.gold.r, kAppTheme.gold.g, kAppTheme.gold.b};
+  const Rgb dark{kAppTheme.darkFill.r, kAppTheme.darkFill.g, kAppTheme.darkFill.b};
+  openSettings(1280, 720);
+  for (const AppLanguage language : {AppLanguage::english, AppLanguage::russian}) {
+    SCOPED_TRACE(language == AppLanguage::english ? "English" : "Russian");
+    settings_.setLanguage(language);
+    pumpFor(milliseconds(300));
+    settle(window());
+    Gtk::ComboBox& combo = row<ChoiceRow<AiDifficulty>>("settings-difficulty").control();
+    realClick(combo);
+    // The list: a menu in a popup window of its own.
+    Gtk::Widget* menu = nullptr;
+    ASSERT_TRUE(pumpUntil([&] {
+      for (Gtk::Window* top : Gtk::Window::list_toplevels()) {
+        auto* child = dynamic_cast<Gtk::Menu*>(top->get_child());
+        if (top->get_mapped() && child && child->get_mapped()) menu = child;
+      }
+      return menu != nullptr;
+    }));
+    pumpFor(milliseconds(300));
+    const Snapshot shot = Snapshot::ofScreen(*menu);
+    shot.writePngIfAsked(std::string("settings-drop-down-") +
+                         (language == AppLanguage::english ? "en" : "ru"));
+    // Each entry's face a little in from its left edge, clear of its text.
+    int chosen = 0;
+    int others = 0;
+    for (Gtk::Widget* item : static_cast<Gtk::Menu*>(menu)->get_children()) {
+      int x = 0;
+      int y = 0;
+      item->translate_coordinates(*menu->get_toplevel(), 0, 0, x, y);
+      const Rgb face = shot.at(x + 3, y + item->get_allocated_height() / 2);
+      if (item->get_state_flags() & Gtk::STATE_FLAG_PRELIGHT) {
+        ++chosen;
+        EXPECT_NEAR_COLOR(face, gold, 24) << "the chosen entry";
+      } else {
+        ++others;
+        EXPECT_NEAR_COLOR(face, dark, 24) << "an entry";
+      }
+    }
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(others, 3);
+    realKey(*menu, GDK_KEY_Escape);
+    ASSERT_TRUE(pumpUntil([&] { return !menu->get_mapped(); }));
+  }
 }
 
 TEST_F(SettingsScreenTest, AResetRebuildsOnceAndAGuardedCancelShowsTheStoredValue) {

@@ -1,7 +1,10 @@
 #include "app/panels.h"
 
+#include <glibmm/main.h>
+
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 #include "app/app_theme.h"
 #include "app/rounded_rect.h"
@@ -18,6 +21,35 @@ const char* const kPanelsCss =
     ".panel { box-shadow: 0 4px 12px rgba(0,0,0,0.35); }\n";
 
 }  // namespace
+
+void keepReadableWidth(Gtk::Widget& column) {
+  struct Sides {
+    int start = 0;
+    int end = 0;
+    int extra = 0;
+    sigc::connection relayout;
+    ~Sides() { relayout.disconnect(); }
+  };
+  auto sides = std::make_shared<Sides>();
+  sides->start = column.get_margin_start();
+  sides->end = column.get_margin_end();
+  // Goes with the column: the slot, and with it the pending relayout, is dropped with it.
+  column.signal_size_allocate().connect([&column, sides](Gtk::Allocation& allocation) {
+    const int width = allocation.get_width() + column.get_margin_start() + column.get_margin_end();
+    const int extra = std::max(0, (width - kReadableColumnWidth) / 2);
+    if (extra == sides->extra) return;
+    // Margins set in the layout pass would be lost: the next turn sets them.
+    sides->relayout.disconnect();
+    sides->relayout = Glib::signal_idle().connect([&column, weak = std::weak_ptr(sides), extra] {
+      auto sides = weak.lock();
+      if (!sides) return false;
+      sides->extra = extra;
+      column.set_margin_start(sides->start + extra);
+      column.set_margin_end(sides->end + extra);
+      return false;
+    });
+  });
+}
 
 std::string upperCase(const std::string& text) {
   gchar* upper = g_utf8_strup(text.c_str(), static_cast<gssize>(text.size()));

@@ -68,6 +68,14 @@ class SettingsSection : public Gtk::Box {
   Gtk::Box rows_{Gtk::ORIENTATION_VERTICAL};
 };
 
+// How wide a page's column of sections grows at most, its own margins included: on a wide
+// window the rows and paragraphs keep a readable length.
+inline constexpr int kReadableColumnWidth = 760;
+
+// Keeps `column`, the child of a page's scrolled window, at most kReadableColumnWidth wide and
+// centred on a wider window, over the margins it has now.
+void keepReadableWidth(Gtk::Widget& column);
+
 // The title turned to upper case, Cyrillic included.
 std::string upperCase(const std::string& text);
 

@@ -351,6 +351,8 @@ RulesScreen::RulesScreen(const AssetStore& assets, SettingsStore& settings)
   list_.set_margin_top(8);
   list_.set_margin_bottom(24);
   scroller_.add(list_);
+  // On a wide window the paragraphs keep a readable length, centred, as the settings' rows do.
+  keepReadableWidth(list_);
   body_.add(spinner_, "pending");
   body_.add(error_, "failed");
   body_.add(scroller_, "loaded");

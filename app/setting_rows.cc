@@ -24,6 +24,14 @@ const char* const kRowsCss =
     "text-shadow: none; }\n"
     ".choice-row combobox arrow { color: @gold; }\n"
     ".choice-row combobox button cellview { color: @gold; }\n"
+    // The drop-down's list is a menu of its own window, outside the row: found by GTK's name.
+    "menu#gtk-combobox-popup-menu { background-color: @darkFill; border: 1px solid "
+    "@wineBorder; padding: 4px 0; }\n"
+    "menu#gtk-combobox-popup-menu menuitem { color: @cream; padding: 6px 14px; }\n"
+    "menu#gtk-combobox-popup-menu menuitem:hover { background-color: @gold; color: @darkFill; "
+    "}\n"
+    "menu#gtk-combobox-popup-menu arrow { color: @gold; background-color: @darkFill; "
+    "border-color: @wineBorder; }\n"
     ".navigation-row { outline-offset: -2px; -gtk-outline-radius: 10px; }\n";
 
 void setUpTexts(Gtk::Box& column, Gtk::Label& title, Gtk::Label& subtitle) {

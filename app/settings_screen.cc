@@ -18,8 +18,6 @@ namespace vellisar {
 
 namespace {
 
-constexpr int kMaxListWidth = 760;
-
 const char* const kSettingsCss = ".running-game-note { color: @muted; font-size: 12px; }\n";
 
 void onError(std::exception_ptr error) { reportUncaughtError(error, "settings change"); }
@@ -74,7 +72,6 @@ SettingsScreen::SettingsScreen(SettingsStore& settings, SavedMatchStore& savedGa
 
 SettingsScreen::~SettingsScreen() {
   settings_.removeListener(settingsListener_);
-  relayout_.disconnect();
   scaffold_.reset();
   unmount();
 }
@@ -99,19 +96,7 @@ void SettingsScreen::makeScaffold() {
   pack_start(*scaffold_, Gtk::PACK_EXPAND_WIDGET);
   scaffold_->show();
   // On a wide window the sections keep a readable width, centred.
-  scaffold_->list().signal_size_allocate().connect([this](Gtk::Allocation& allocation) {
-    Gtk::Box& list = scaffold_->list();
-    const int width = allocation.get_width() + list.get_margin_start() + list.get_margin_end();
-    const int side = std::max(0, (width - kMaxListWidth) / 2);
-    if (side == list.get_margin_start()) return;
-    relayout_.disconnect();
-    relayout_ = Glib::signal_idle().connect([this, side] {
-      if (!scaffold_) return false;
-      scaffold_->list().set_margin_start(side);
-      scaffold_->list().set_margin_end(side);
-      return false;
-    });
-  });
+  keepReadableWidth(scaffold_->list());
 }
 
 std::vector<Gtk::Widget*> SettingsScreen::buildSections() {

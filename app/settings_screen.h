@@ -54,7 +54,6 @@ class SettingsScreen : public Gtk::Box, public PageState<SettingsScreenState> {
   ListenerId settingsListener_ = 0;
   std::optional<ListenerId> stateListener_;
   std::unique_ptr<SettingsScaffold> scaffold_;
-  sigc::connection relayout_;
 };
 
 Route::Builder settingsScreenPage(SettingsStore& settings, SavedMatchStore& savedGames,

@@ -9,6 +9,7 @@
 #include "app/buttons.h"
 #include "app/first_frame.h"
 #include "app/menu_screen.h"
+#include "app/panels.h"
 #include "app/saved_match_store.h"
 #include "base/guard.h"
 #include "l10n/ui_text_table.h"
@@ -171,6 +172,63 @@ TEST_F(LobbyInTheRootTest, PlayOnlineThenCreateOrQuickMatchFindNoServer) {
   ASSERT_TRUE(until([&] { return root_->navigator().depth() == 1; }));
 }
 
+bool overlap(const Gdk::Rectangle& a, const Gdk::Rectangle& b) {
+  return a.get_x() < b.get_x() + b.get_width() && b.get_x() < a.get_x() + a.get_width() &&
+         a.get_y() < b.get_y() + b.get_height() && b.get_y() < a.get_y() + a.get_height();
+}
+
+// At the sizes a window takes, the lobby's panel keeps clear of the back arrow and its ring,
+// and the bar that says the server could not be reached leaves the footnote about empty seats
+// readable.
+TEST_F(LobbyInTheRootTest, ThePanelKeepsClearOfTheBackArrowAndTheMessageBar) {
+  for (const auto& [width, height] : {std::pair{500, 800}, {800, 600}, {1280, 720}}) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    SCOPED_TRACE(size);
+    AppRootOptions options;
+    options.routes = appRoutes(settings_, saved_);
+    options.routes["/multiplayer"] = [this] {
+      MultiplayerScreenOptions lobby;  // the endpoint built in, which no server answers
+      return std::make_shared<MultiplayerScreen>(settings_, loop_, tableArt(), std::move(lobby));
+    };
+    openRoot(std::move(options), width, height);
+    MultiplayerScreen* lobby = openLobby();
+    ASSERT_NE(lobby, nullptr);
+    settle(window());
+    const auto panels =
+        findAllVisible(*lobby, [](Gtk::Widget& w) { return dynamic_cast<Panel*>(&w) != nullptr; });
+    ASSERT_EQ(panels.size(), 1u);
+    const Gdk::Rectangle panel = boundsInWindow(*panels.front());
+    Gdk::Rectangle back = boundsInWindow(named(*lobby, "lobby-back"));
+    back = Gdk::Rectangle(back.get_x() - kFocusRingRoom, back.get_y() - kFocusRingRoom,
+                          back.get_width() + 2 * kFocusRingRoom,
+                          back.get_height() + 2 * kFocusRingRoom);
+    EXPECT_FALSE(overlap(back, panel))
+        << "the back arrow is at " << back.get_y() << " to " << back.get_y() + back.get_height()
+        << ", the panel from " << panel.get_y();
+
+    auto* create = dynamic_cast<MenuListButton*>(findByName(*lobby, "create-room"));
+    ASSERT_NE(create, nullptr);
+    press(*create);
+    ASSERT_TRUE(until([&] {
+      return !lobby->busy() && lobby->messageBar().is_visible() &&
+             lobby->messageBar().get_text() == "Could not reach the server";
+    }));
+    settle(window());
+    testing::Snapshot::ofScreen(window()).writePngIfAsked("lobby-unreachable-" + size);
+    Gtk::Widget* footnote =
+        findByText(*lobby, "Empty seats are taken by the computer. Online games are not saved.");
+    ASSERT_NE(footnote, nullptr);
+    const Gdk::Rectangle bar = boundsInWindow(lobby->messageBar());
+    const Gdk::Rectangle note = boundsInWindow(*footnote);
+    EXPECT_FALSE(overlap(bar, note)) << "the bar from " << bar.get_y() << ", the footnote from "
+                                     << note.get_y() << " to " << note.get_y() + note.get_height();
+    EXPECT_LE(note.get_y() + note.get_height(), height) << "the footnote is on screen";
+    window().remove();
+    root_.reset();
+    pumpFor(milliseconds(100));
+  }
+}
+
 // Keys typed as the lobby opens go into the name field, replacing the default (a space does not
 // press the back arrow), and Return there creates the room under the typed name.
 TEST_F(LobbyInTheRootTest, TheNameFieldTakesTheFirstKeysAndReturnCreatesTheRoom) {
@@ -281,6 +339,38 @@ TEST_F(LobbyInTheRootTest, TheSkillChipsAreOneTabStopEach) {
   }
   key(GDK_KEY_Tab, GDK_SHIFT_MASK);
   EXPECT_EQ(window().get_focus(), &lobby->nameField());
+}
+
+// Each skill chip, the selected gold one as the others, shows its ring by Tab as the app's
+// other controls do: a cream line 3 to 5 outside it, clear of the chip's face.
+TEST_F(LobbyInTheRootTest, EverySkillChipShowsItsRingOutsideIt) {
+  if (!hasXTest()) GTEST_SKIP() << "no XTEST";
+  MultiplayerScreen* lobby = openFocusedLobby();
+  ASSERT_NE(lobby, nullptr);
+  ASSERT_EQ(window().get_focus(), &lobby->nameField());
+  const Rgb cream{kAppTheme.cream.r, kAppTheme.cream.g, kAppTheme.cream.b};
+  for (int i = 0; i < 4; ++i) {
+    const std::string name = "skill-" + std::to_string(i);
+    auto& chip = static_cast<Gtk::ToggleButton&>(named(*lobby, name));
+    SCOPED_TRACE(name + (chip.get_active() ? ", selected" : ""));
+    key(GDK_KEY_Tab);
+    ASSERT_TRUE(ringOn(chip));
+    // Only what the focus change repaints.
+    turn(10);
+    const testing::Snapshot shot = testing::Snapshot::ofScreen(window());
+    shot.writePngIfAsked("lobby-" + name + "-ring");
+    const Gdk::Rectangle r = boundsInWindow(chip);
+    const int midX = r.get_x() + r.get_width() / 2;
+    const int midY = r.get_y() + r.get_height() / 2;
+    const std::vector<std::pair<const char*, Point>> sides{
+        {"left", {r.get_x() - 4.0, double(midY)}},
+        {"right", {r.get_x() + r.get_width() + 3.0, double(midY)}},
+        {"top", {double(midX), r.get_y() - 4.0}},
+        {"bottom", {double(midX), r.get_y() + r.get_height() + 3.0}}};
+    for (const auto& [side, at] : sides) {
+      EXPECT_NEAR_COLOR(shot.at(int(at.x), int(at.y)), cream, 40) << side;
+    }
+  }
 }
 
 // Connecting hides the form's actions: the focus goes to Cancel, with its ring, and the Return

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <utility>
 
 #include "app/app_dialogs.h"
@@ -35,17 +36,63 @@ constexpr const char* kDisplayNameKey = "mp_display_name";
 constexpr const char* kAiSkillKey = "mp_ai_skill";
 constexpr const char* kJoinIcon = "vellisar-log-in-symbolic";
 constexpr int kLobbyWidth = 440;
+// Between the lobby's column and the back arrow or the message bar.
+constexpr int kLobbyGap = 8;
 
-// The lobby's column: as wide as the window allows up to its greatest width, never wider.
+// The lobby's column: as wide as the window allows up to its greatest width, never wider,
+// centred across the width it is given, with the room above and below that its place asks for.
 class LobbyColumn : public Gtk::Box {
  public:
-  LobbyColumn() : Gtk::Box(Gtk::ORIENTATION_VERTICAL) {}
+  struct Room {
+    int top = 0;
+    int bottom = 0;
+  };
+  // The room above and below the column whose left edge is that far into the page.
+  using RoomFor = std::function<Room(int left)>;
+
+  explicit LobbyColumn(RoomFor room)
+      : Gtk::Box(Gtk::ORIENTATION_VERTICAL), room_(std::move(room)) {}
 
  protected:
+  Gtk::SizeRequestMode get_request_mode_vfunc() const override {
+    return Gtk::SIZE_REQUEST_HEIGHT_FOR_WIDTH;
+  }
   void get_preferred_width_vfunc(int& minimum, int& natural) const override {
     Gtk::Box::get_preferred_width_vfunc(minimum, natural);
     natural = std::max(minimum, kLobbyWidth);
   }
+  void get_preferred_height_for_width_vfunc(int width, int& minimum, int& natural) const override {
+    const int inner = innerWidth(width);
+    Gtk::Box::get_preferred_height_for_width_vfunc(inner, minimum, natural);
+    const Room room = room_((width - inner) / 2);
+    minimum += room.top + room.bottom;
+    natural += room.top + room.bottom;
+  }
+  void get_preferred_height_vfunc(int& minimum, int& natural) const override {
+    int width = 0;
+    int unused = 0;
+    get_preferred_width_vfunc(width, unused);
+    get_preferred_height_for_width_vfunc(width, minimum, natural);
+  }
+  void on_size_allocate(Gtk::Allocation& allocation) override {
+    const int inner = innerWidth(allocation.get_width());
+    const int left = (allocation.get_width() - inner) / 2;
+    const Room room = room_(left);
+    Gtk::Allocation box(allocation.get_x() + left, allocation.get_y() + room.top, inner,
+                        std::max(1, allocation.get_height() - room.top - room.bottom));
+    // The column is what it shows; the rest of the width is the page's.
+    Gtk::Box::on_size_allocate(box);
+  }
+
+ private:
+  int innerWidth(int width) const {
+    int minimum = 0;
+    int natural = 0;
+    get_preferred_width_vfunc(minimum, natural);
+    return std::max(minimum, std::min(width, natural));
+  }
+
+  RoomFor room_;
 };
 
 std::string trimmed(const std::string& text) {
@@ -145,12 +192,24 @@ MultiplayerScreen::MultiplayerScreen(SettingsStore& settings, Scheduler& schedul
   lobbyColumn_.pack_start(form_, Gtk::PACK_SHRINK);
   lobbyColumn_.pack_start(room_, Gtk::PACK_SHRINK);
   auto* panel = Gtk::make_managed<Panel>(lobbyColumn_, 20);
-  auto* column = Gtk::make_managed<LobbyColumn>();
+  // The column keeps clear of the back arrow, going below it when it would reach under it, and
+  // keeps the message bar's room at its end, so that it scrolls clear of the bar.
+  auto* column = Gtk::make_managed<LobbyColumn>([this](int left) {
+    LobbyColumn::Room room{24, 24};
+    if (!backSlot_) return room;
+    int minimum = 0;
+    int natural = 0;
+    backSlot_->get_preferred_width(minimum, natural);
+    if (left < backSlot_->get_margin_start() + natural + kLobbyGap) {
+      backSlot_->get_preferred_height(minimum, natural);
+      room.top = backSlot_->get_margin_top() + natural + kLobbyGap;
+    }
+    message_.get_preferred_height(minimum, natural);
+    room.bottom = message_.get_margin_bottom() + natural + kLobbyGap;
+    return room;
+  });
   column->set_name("lobby-column");
-  column->set_halign(Gtk::ALIGN_CENTER);
   column->set_valign(Gtk::ALIGN_START);
-  column->set_margin_top(56);
-  column->set_margin_bottom(24);
   column->pack_start(*panel, Gtk::PACK_SHRINK);
   auto* scroller = Gtk::make_managed<Gtk::ScrolledWindow>();
   scroller->set_policy(Gtk::POLICY_NEVER, Gtk::POLICY_AUTOMATIC);
@@ -174,6 +233,7 @@ MultiplayerScreen::MultiplayerScreen(SettingsStore& settings, Scheduler& schedul
   backSlot.set_margin_start(12 - kFocusRingRoom);
   backSlot.set_margin_top(12 - kFocusRingRoom);
   lobby->add_overlay(backSlot);
+  backSlot_ = &backSlot;
   content_.add(*lobby, "lobby");
   add(content_);
 
@@ -194,7 +254,10 @@ MultiplayerScreen::MultiplayerScreen(SettingsStore& settings, Scheduler& schedul
       "label { color: #f3e6c8; } .lobby-title { font-size: 22px; font-weight: bold; color: "
       "#e0b15c; } .room-code-box { outline-offset: -2px; -gtk-outline-radius: 10px; } "
       ".skill-chip:checked { background-image: none; background-color: #e0b15c; "
-      "color: #2a1016; }");
+      "color: #2a1016; } "
+      // The ring outside the chip, on the panel: inside it a line would vanish on the gold.
+      "button.toggle.skill-chip, button.toggle.skill-chip:checked { outline-color: @cream; "
+      "outline-offset: 3px; } .skill-chips { padding: 2px; }");
   show_all();
   rebuild();
   // Loads that may finish at once: the widgets are there by now.
@@ -293,6 +356,12 @@ void MultiplayerScreen::buildForm() {
   auto* chips = Gtk::make_managed<Gtk::FlowBox>();
   chips->set_selection_mode(Gtk::SELECTION_NONE);
   chips->set_max_children_per_line(4);
+  // Room between the chips for the ring each draws outside itself: with what the cells keep
+  // clear round them (3 each), and a padding inside the flow box, whose window cuts what it
+  // draws beyond itself.
+  chips->set_column_spacing(2 * kFocusRingRoom - 6);
+  chips->set_row_spacing(2 * kFocusRingRoom - 6);
+  chips->get_style_context()->add_class("skill-chips");
   const std::array<std::string, 4> chipLabels{
       texts.settingsDifficultyEasy(), texts.settingsDifficultyNormal(),
       texts.settingsDifficultyHard(), texts.settingsDifficultyMaster()};
@@ -303,6 +372,8 @@ void MultiplayerScreen::buildForm() {
     chip->signal_toggled().connect([this, i] {
       if (!updatingChips_) guardCallback("skill chip", [&] { chooseSkill(i); });
     });
+    chip->signal_size_allocate().connect(
+        [chip](Gtk::Allocation& allocation) { allowFocusRing(*chip, allocation); });
     skillChips_[static_cast<size_t>(i)] = chip;
     chips->add(*chip);
     // The chip is the Tab stop, not the flow box's cell around it.

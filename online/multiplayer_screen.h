@@ -172,6 +172,8 @@ class MultiplayerScreen : public Gtk::Overlay, public BackHandler {
   Gtk::Box hostBox_{Gtk::ORIENTATION_VERTICAL, 6};
   Gtk::Label waitingHost_;
   Gtk::Label message_;
+  // The back arrow's slot in the lobby's corner, which the lobby's column keeps clear of.
+  Gtk::Widget* backSlot_ = nullptr;
   TimerHandle messageTimer_;
   bool updatingChips_ = false;
   // The screen itself writes the name field: not the player typing.

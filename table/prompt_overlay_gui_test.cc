@@ -1,5 +1,7 @@
 #include <gtkmm.h>
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "app/app_theme.h"
@@ -742,6 +744,180 @@ TEST_F(PromptOverlayTableGuiTest, TheGameOverPanelsTabStopsAreItsTwoAnswers) {
     testing::realKey(window(), GDK_KEY_Home);
     EXPECT_TRUE(testing::pumpUntil([&] { return adjustment->get_value() == 0; }));
     EXPECT_EQ(focusName(), "gameover/play-again");
+    game_->overlays().remove(TablePrompts::kOverlay);
+    ASSERT_TRUE(testing::pumpUntil([&] { return !overlay_->get_visible(); }));
+  }
+}
+
+// Where `widget` of the overlay's panel is drawn, in the window's coordinates.
+Gdk::Rectangle drawnBounds(PromptOverlay& overlay, Gtk::Widget& widget) {
+  const Rect panel = overlay.panelRect().value_or(Rect{});
+  const double s = overlay.panelScale();
+  int x = 0;
+  int y = 0;
+  widget.translate_coordinates(*overlay.panel(), 0, 0, x, y);
+  int ox = 0;
+  int oy = 0;
+  overlay.translate_coordinates(*overlay.get_toplevel(), 0, 0, ox, oy);
+  return Gdk::Rectangle(static_cast<int>(std::lround(ox + panel.x + x * s)),
+                        static_cast<int>(std::lround(oy + panel.y + y * s)),
+                        static_cast<int>(std::lround(widget.get_allocated_width() * s)),
+                        static_cast<int>(std::lround(widget.get_allocated_height() * s)));
+}
+
+// The felt shows through: green over red, which the dark backdrop and its wine glow never are.
+bool feltShows(const testing::Rgb& c) { return c.g > c.r + 8; }
+
+// The game-over backdrop covers the table up to every edge of the window, and the standings card
+// on it is round at all four corners, at the sizes a player's window takes.
+TEST_F(PromptOverlayTableGuiTest, TheGameOverBackdropCoversTheTableToEveryEdge) {
+  const MatchSummary summary{.winner = 1,
+                             .finalScores = {0, 1000, 0},
+                             .history = {testing::winningHand(), testing::winningHand()}};
+  show(1280, 720);
+  for (const auto& [width, height] : {std::pair{1280, 720}, {800, 600}, {1920, 1080}, {500, 800}}) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    SCOPED_TRACE(size);
+    window().resize(width, height);
+    ASSERT_TRUE(testing::pumpUntil([&] {
+      return overlay_->get_parent()->get_allocated_width() == width &&
+             overlay_->get_parent()->get_allocated_height() == height;
+    }));
+    showPrompt(std::make_shared<GameOverPrompt>(summary));
+    GameOverPanel* panel = nullptr;
+    ASSERT_TRUE(testing::pumpUntil([&] {
+      panel = dynamic_cast<GameOverPanel*>(overlay_->panel());
+      return panel && panel->entrance() >= 1.0 && overlay_->panelRect().has_value();
+    }));
+    testing::pumpFor(milliseconds(300));
+    testing::settle(window());
+    const auto shot = testing::Snapshot::ofScreen(window());
+    shot.writePngIfAsked("prompt-overlay-game-over-" + size);
+    ASSERT_EQ(shot.width(), width);
+    // The last rows and columns of the window, every few pixels along them.
+    int felt = 0;
+    for (int inset = 1; inset <= 6; ++inset) {
+      for (int y = 0; y < height; y += 7) felt += feltShows(shot.at(width - inset, y));
+      for (int x = 0; x < width; x += 7) felt += feltShows(shot.at(x, height - inset));
+      felt += feltShows(shot.at(inset - 1, height / 2)) + feltShows(shot.at(width / 2, inset - 1));
+    }
+    EXPECT_EQ(felt, 0) << "points of felt along the edges";
+    // Each corner pixel of the card is the backdrop beside the card, not the card's fill.
+    Gtk::Widget* card = testing::findByName(*panel, "standings");
+    ASSERT_NE(card, nullptr);
+    const Gdk::Rectangle r = drawnBounds(*overlay_, *card);
+    const int left = r.get_x(), right = r.get_x() + r.get_width() - 1;
+    const int top = r.get_y(), bottom = r.get_y() + r.get_height() - 1;
+    const struct {
+      const char* corner;
+      int x, y, outside;
+    } corners[] = {{"top left", left + 1, top + 1, left - 3},
+                   {"top right", right - 1, top + 1, right + 3},
+                   {"bottom left", left + 1, bottom - 1, left - 3},
+                   {"bottom right", right - 1, bottom - 1, right + 3}};
+    const testing::Rgb fill = shot.at(left + r.get_width() / 2, top + 6);
+    for (const auto& c : corners) {
+      const testing::Rgb at = shot.at(c.x, c.y);
+      EXPECT_TRUE(testing::colorNear(at, shot.at(c.outside, c.y), 12))
+          << c.corner << ": " << at << " on a card of " << fill;
+    }
+    game_->overlays().remove(TablePrompts::kOverlay);
+    ASSERT_TRUE(testing::pumpUntil([&] { return !overlay_->get_visible(); }));
+  }
+}
+
+// Light enough to be the ring: the backdrop and the answers' faces beside it are dark or gold.
+bool ringColoured(const testing::Rgb& c) { return c.r > 170 && c.g > 170 && c.b > 170; }
+
+// The four points, 4 outside the middle of each side of `r`, where the ring drawn round it lies.
+std::vector<std::pair<const char*, Point>> ringProbes(const Gdk::Rectangle& r) {
+  const double midX = r.get_x() + r.get_width() / 2.0;
+  const double midY = r.get_y() + r.get_height() / 2.0;
+  return {{"left", {r.get_x() - 4.0, midY}},
+          {"right", {r.get_x() + r.get_width() + 3.0, midY}},
+          {"top", {midX, r.get_y() - 4.0}},
+          {"bottom", {midX, r.get_y() + r.get_height() + 3.0}}};
+}
+
+// What the keys change on the game-over panel is repainted where it is drawn: after each Tab
+// the answer's ring is whole and none is left on the other, and once End has scrolled the
+// standings to their end nothing of the "more below" hint stays. Probes what the change
+// repainted only, since a full repaint would draw it right anyway.
+TEST_F(PromptOverlayTableGuiTest, TheGameOverPanelRepaintsWhatItsKeysChange) {
+  ASSERT_TRUE(testing::hasXTest());
+  show(1280, 720);
+  const MatchSummary summary{.winner = 1,
+                             .finalScores = {0, 1000, 0},
+                             .history = std::vector<HandRecord>(30, testing::winningHand())};
+  for (const auto& [width, height] : {std::pair{1280, 720}, {500, 800}}) {
+    const std::string size = std::to_string(width) + "x" + std::to_string(height);
+    SCOPED_TRACE(size);
+    window().resize(width, height);
+    ASSERT_TRUE(testing::pumpUntil([&] {
+      return overlay_->get_parent()->get_allocated_width() == width &&
+             overlay_->get_parent()->get_allocated_height() == height;
+    }));
+    showPrompt(std::make_shared<GameOverPrompt>(summary));
+    GameOverPanel* panel = nullptr;
+    ASSERT_TRUE(testing::pumpUntil([&] {
+      panel = dynamic_cast<GameOverPanel*>(overlay_->panel());
+      return panel && panel->entrance() >= 1.0 && window().get_focus() != nullptr &&
+             window().get_focus()->get_name() == "gameover/play-again";
+    }));
+    testing::pumpFor(milliseconds(300));
+    Gtk::Widget* before = window().get_focus();
+    for (int i = 0; i < 3; ++i) {
+      testing::realKey(window(), GDK_KEY_Tab);
+      ASSERT_TRUE(testing::pumpUntil([&] {
+        Gtk::Widget* focus = window().get_focus();
+        return focus && focus != before && focus->has_visible_focus();
+      })) << "Tab "
+          << i;
+      Gtk::Widget& focus = *window().get_focus();
+      // The frames that follow the change, and no more.
+      testing::pumpFor(milliseconds(150));
+      const auto shot = testing::Snapshot::ofScreen(window());
+      shot.writePngIfAsked("prompt-overlay-game-over-tab-" + size + "-" + std::to_string(i));
+      for (const auto& [side, at] : ringProbes(drawnBounds(*overlay_, focus))) {
+        EXPECT_TRUE(ringColoured(shot.at(int(at.x), int(at.y))))
+            << "Tab " << i << ": " << focus.get_name() << " " << side << " "
+            << shot.at(int(at.x), int(at.y));
+      }
+      for (const auto& [side, at] : ringProbes(drawnBounds(*overlay_, *before))) {
+        EXPECT_FALSE(ringColoured(shot.at(int(at.x), int(at.y))))
+            << "Tab " << i << ": left behind on " << before->get_name() << " " << side;
+      }
+      before = &focus;
+    }
+    Gtk::Widget* hint = testing::findByName(*panel, "more-below");
+    ASSERT_NE(hint, nullptr);
+    const auto* scroll = dynamic_cast<ScrollPanelWithHint*>(hint->get_parent());
+    ASSERT_NE(scroll, nullptr);
+    ASSERT_TRUE(testing::pumpUntil([&] { return scroll->showsHint(); })) << "the hint shows";
+    testing::pumpFor(milliseconds(400));
+    const Gdk::Rectangle area = drawnBounds(*overlay_, *hint);
+    // Pixels of the hint's place, with room round it, unlike the card and backdrop on either
+    // side of it in their row (both only change downwards there).
+    auto marks = [&](const testing::Snapshot& shot) {
+      const int left = area.get_x() - 12, right = area.get_x() + area.get_width() + 12;
+      int count = 0;
+      const int bottom = std::min(shot.height(), area.get_y() + area.get_height() + 8);
+      for (int y = area.get_y() - 8; y < bottom; ++y) {
+        for (int x = left + 4; x < right - 4; ++x) {
+          count += !testing::colorNear(shot.at(x, y), shot.at(left, y), 10) &&
+                   !testing::colorNear(shot.at(x, y), shot.at(right, y), 10);
+        }
+      }
+      return count;
+    };
+    EXPECT_GT(marks(testing::Snapshot::ofScreen(window())), 100) << "no hint before the end";
+    testing::realKey(window(), GDK_KEY_End);
+    ASSERT_TRUE(testing::pumpUntil([&] { return !scroll->showsHint(); }));
+    // Its fade out, and the frames after it.
+    testing::pumpFor(milliseconds(500));
+    const auto scrolled = testing::Snapshot::ofScreen(window());
+    scrolled.writePngIfAsked("prompt-overlay-game-over-end-" + size);
+    EXPECT_EQ(marks(scrolled), 0) << "pixels of the hint left after the end";
     game_->overlays().remove(TablePrompts::kOverlay);
     ASSERT_TRUE(testing::pumpUntil([&] { return !overlay_->get_visible(); }));
   }

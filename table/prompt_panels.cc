@@ -686,7 +686,9 @@ GameOverPanel::GameOverPanel(std::shared_ptr<GameOverPrompt> prompt,
   set_vexpand(true);
   set_halign(Gtk::ALIGN_FILL);
   set_valign(Gtk::ALIGN_FILL);
-  set_visible_window(true);
+  // Drawn in the overlay's window as every panel is: a window of its own would sit in from the
+  // overlay's corner by the focus ring's room, and its picture be drawn off its place.
+  set_visible_window(false);
   set_app_paintable(true);
   // Every tap stops here: nothing reaches the table below.
   add_events(Gdk::BUTTON_PRESS_MASK | Gdk::BUTTON_RELEASE_MASK);
