@@ -364,6 +364,7 @@ struct CheatsTableRoot {
 // plays the new game with a controller of its own, and the cheats button opens its sheet.
 TEST_F(TableScreenGuiTest, ReplacingTheGameUnderTheCheatsSheetClosesIt) {
   if (!testing::hasXTest()) GTEST_SKIP() << "no XTEST";
+  settings.setAnimationSpeed(AnimationSpeed::instant);
   installTableCheats();
   TestOptions::instance().resetForTesting();
   isReleaseInstall = false;
