@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with warnings as errors, and runs every test: the headless
+# Installs what is missing, builds (failing on any warning), and runs every test: the headless
 # unit tests, the GUI tests under Xvfb (scripts/gui_tests.sh: two streams, each on an X server of
 # its own), then the unit tests and the GUI tests again under AddressSanitizer and UBSan (skip
 # those with VELLISAR_SKIP_SANITIZE=1).
@@ -12,7 +12,8 @@ bash scripts/build.sh
 # Warnings fail the tests as -Werror would. The build keeps each object's warnings beside it
 # (scripts/keep_warnings.sh), so the flags stay those of scripts/run.sh's build and neither script
 # recompiles what the other built; the objects of an earlier build are checked too.
-warned=$(comm -12 <(cd build && find . -name '*.warnings' | sed 's|^\./||; s|\.warnings$||' | sort) \
+warned=$(comm -12 \
+  <(cd build && find . -name '*.warnings' | sed 's|^\./||; s|\.warnings$||' | sort) \
   <(ninja -C build -t targets all | sed 's/: [^:]*$//' | sort))
 if [ -n "$warned" ]; then
   for object in $warned; do cat "build/$object.warnings"; done
