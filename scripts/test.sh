@@ -39,7 +39,7 @@ if [ "${VELLISAR_SKIP_SANITIZE:-0}" != 1 ]; then
     export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
     ASAN_OPTIONS=detect_leaks=1 ctest --test-dir build-asan -L unit --output-on-failure -j "$jobs"
     # Without leak checks: GLib and GTK keep what they allocate for the life of the process and
-    # leave it to the exit, which the leak checker reports in every GUI program.
+    # leave it to the exit, which the leak checker reports as leaks.
     ASAN_OPTIONS=detect_leaks=0 bash scripts/gui_tests.sh build-asan
   )
 fi
