@@ -63,7 +63,7 @@ CheatsController::CheatsController(std::unique_ptr<CheatsTarget> target)
   target_->setRunnerReadyHook([this] { refresh(); });
 }
 
-CheatsController::~CheatsController() { dispose(); }
+CheatsController::~CheatsController() { detach(); }
 
 MatchState* CheatsController::state() {
   MatchRunner* runner = target_->runner();
@@ -208,6 +208,13 @@ void CheatsController::refresh() {
 }
 
 void CheatsController::dispose() {
+  if (disposed_) return;
+  detach();
+  // Once, so that what shows the controller (its sheet) lets go of it before it goes.
+  notify();
+}
+
+void CheatsController::detach() {
   if (disposed_) return;
   disposed_ = true;
   // A successor attached since holds the slot and the runner hook; they are its own.

@@ -86,13 +86,16 @@ class CheatsController : public Notifier {
   void endRoundNow(ForcedHandEnding ending);
 
   void refresh();
-  // Detaches from the game (when it still holds this controller) and ends the notifications.
+  // Detaches from the game (when it still holds this controller) and ends the notifications
+  // with a last one, for the dispose itself.
   void dispose();
   bool disposed() const { return disposed_; }
 
  private:
   MatchState* state();
   void onNextDeal();
+  // Dispose without the last notification: a controller going out of scope tells nobody.
+  void detach();
 
   std::unique_ptr<CheatsTarget> target_;
   Overrides boltOverrides_{};

@@ -31,8 +31,10 @@ TEST_F(CheatsControllerTest, AttachesOnCreationAndDetachesOnDispose) {
     controller.addListener([&] { ++notes; });
     controller.dispose();
     EXPECT_EQ(table_.cheats, nullptr);
+    EXPECT_EQ(notes, 1);  // the dispose itself, for a sheet that shows the controller
     controller.setScore(0, 5);
-    EXPECT_EQ(notes, 0);  // no notifications after dispose
+    controller.dispose();
+    EXPECT_EQ(notes, 1);  // no notifications after dispose
   }
   // A controller that was replaced leaves its successor attached.
   CheatsController first(std::make_unique<FakeTarget>(table_));

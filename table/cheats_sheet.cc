@@ -38,6 +38,12 @@ const char* const kCheatsCss =
     ".cheats-switch:checked { background-color: @gold; border-color: @goldDeep; }\n"
     ".cheats-switch:checked slider { background-color: @cream; }\n";
 
+// The controller while it lives and belongs to its game.
+std::shared_ptr<CheatsController> attached(const std::weak_ptr<CheatsController>& weak) {
+  auto controller = weak.lock();
+  return controller && !controller->disposed() ? controller : nullptr;
+}
+
 Gtk::Box* column(int spacing = 2) {
   return Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, spacing);
 }
@@ -168,9 +174,10 @@ CheatsActionRow::CheatsActionRow(const std::string& label, const std::string& no
   pack_start(*small, Gtk::PACK_SHRINK);
 }
 
-Gtk::Widget* makeCheatsSeatSection(CheatsController& controller, int seat,
+Gtk::Widget* makeCheatsSeatSection(const std::shared_ptr<CheatsController>& shown, int seat,
                                    const RiggedRedeal& riggedRedeal) {
-  CheatsController* c = &controller;
+  CheatsController& controller = *shown;
+  const std::weak_ptr<CheatsController> c = shown;
   const std::vector<std::string> names = controller.target().seatNames();
   const Agreements& rules = controller.target().agreements();
   const Points threshold = rules.barrelThreshold;
@@ -181,35 +188,45 @@ Gtk::Widget* makeCheatsSeatSection(CheatsController& controller, int seat,
   section->pack_start(
       *Gtk::make_managed<CheatsNumberRow>("score", std::nullopt, controller.scoreOf(seat),
                                           std::vector<int64_t>{-50, -5, 5, 50}, std::nullopt,
-                                          [c, seat](int64_t v) { c->setScore(seat, v); }),
+                                          [c, seat](int64_t v) {
+                                            if (auto live = attached(c)) live->setScore(seat, v);
+                                          }),
       Gtk::PACK_SHRINK);
   section->pack_start(*Gtk::make_managed<CheatsSwitchRow>(
                           "on the barrel", "sets the score to exactly " + std::to_string(threshold),
                           controller.isOnBarrel(seat),
                           [c, seat, threshold, penalty](bool on) {
+                            auto live = attached(c);
+                            if (!live) return;
                             if (on) {
-                              c->setScore(seat, threshold);
-                            } else if (c->scoreOf(seat) == threshold) {
-                              c->setScore(seat, threshold - penalty);
+                              live->setScore(seat, threshold);
+                            } else if (live->scoreOf(seat) == threshold) {
+                              live->setScore(seat, threshold - penalty);
                             } else {
-                              c->refresh();  // the switch shows the score again
+                              live->refresh();  // the switch shows the score again
                             }
                           }),
                       Gtk::PACK_SHRINK);
   section->pack_start(*Gtk::make_managed<CheatsNumberRow>(
                           "barrel tries", "shown on the barrel marker once it is above zero",
                           controller.barrelTriesOf(seat), std::vector<int64_t>{-1, 1}, 0,
-                          [c, seat](int64_t v) { c->setBarrelTries(seat, v); }),
+                          [c, seat](int64_t v) {
+                            if (auto live = attached(c)) live->setBarrelTries(seat, v);
+                          }),
                       Gtk::PACK_SHRINK);
   section->pack_start(
       *Gtk::make_managed<CheatsNumberRow>("bolts", std::nullopt, controller.boltsOf(seat),
                                           std::vector<int64_t>{-1, 1}, 0,
-                                          [c, seat](int64_t v) { c->setBolts(seat, v); }),
+                                          [c, seat](int64_t v) {
+                                            if (auto live = attached(c)) live->setBolts(seat, v);
+                                          }),
       Gtk::PACK_SHRINK);
   section->pack_start(
       *Gtk::make_managed<CheatsNumberRow>("passes", std::nullopt, controller.passesOf(seat),
                                           std::vector<int64_t>{-1, 1}, 0,
-                                          [c, seat](int64_t v) { c->setPasses(seat, v); }),
+                                          [c, seat](int64_t v) {
+                                            if (auto live = attached(c)) live->setPasses(seat, v);
+                                          }),
       Gtk::PACK_SHRINK);
   auto* redeal = Gtk::make_managed<CheatsActionRow>(
       "redeal this round, good cards here", "restarts the deal from the scores as they stand",
@@ -227,18 +244,25 @@ Gtk::Widget* makeCheatsSeatSection(CheatsController& controller, int seat,
   return section;
 }
 
-Gtk::Widget* makeCheatsTableSection(CheatsController& controller) {
-  CheatsController* c = &controller;
+Gtk::Widget* makeCheatsTableSection(const std::shared_ptr<CheatsController>& shown) {
+  CheatsController& controller = *shown;
+  const std::weak_ptr<CheatsController> c = shown;
   auto* section = column(10);
   section->set_name("cheats-table");
   section->pack_start(*makeCheatsHeading("TABLE"), Gtk::PACK_SHRINK);
   section->pack_start(*Gtk::make_managed<CheatsSwitchRow>(
                           "peek at every hand", "turns the opponents' cards and the widow face-up",
-                          controller.peeking(), [c](bool on) { c->setPeek(on); }),
+                          controller.peeking(),
+                          [c](bool on) {
+                            if (auto live = attached(c)) live->setPeek(on);
+                          }),
                       Gtk::PACK_SHRINK);
   section->pack_start(*Gtk::make_managed<CheatsSwitchRow>(
                           "golden deal next", "doubles what everybody scores on the next hand",
-                          controller.goldenDealNext(), [c](bool on) { c->setGoldenDealNext(on); }),
+                          controller.goldenDealNext(),
+                          [c](bool on) {
+                            if (auto live = attached(c)) live->setGoldenDealNext(on);
+                          }),
                       Gtk::PACK_SHRINK);
   section->pack_start(*makeCheatsLabel("end this round now"), Gtk::PACK_SHRINK);
   section->pack_start(
@@ -260,7 +284,11 @@ Gtk::Widget* makeCheatsTableSection(CheatsController& controller) {
   };
   for (const auto& [label, ending] : buttons) {
     endings->add(*Gtk::make_managed<CheatsButton>(
-        label, [c, ending = ending] { c->endRoundNow(ending); }, controller.autopilotRunning()));
+        label,
+        [c, ending = ending] {
+          if (auto live = attached(c)) live->endRoundNow(ending);
+        },
+        controller.autopilotRunning()));
   }
   section->pack_start(*endings, Gtk::PACK_SHRINK);
   section->pack_start(
@@ -268,13 +296,15 @@ Gtk::Widget* makeCheatsTableSection(CheatsController& controller) {
           "forget the counters this console set",
           "puts the bolt and pass markers back to what the match history says, and takes the "
           "peek off. Scores are the match itself and are left where they are.",
-          [c] { c->forgetOverrides(); }),
+          [c] {
+            if (auto live = attached(c)) live->forgetOverrides();
+          }),
       Gtk::PACK_SHRINK);
   return section;
 }
 
-CheatsSheet::CheatsSheet(CheatsController& controller, RiggedRedeal riggedRedeal)
-    : controller_(controller), riggedRedeal_(std::move(riggedRedeal)) {
+CheatsSheet::CheatsSheet(std::weak_ptr<CheatsController> controller, RiggedRedeal riggedRedeal)
+    : controller_(std::move(controller)), riggedRedeal_(std::move(riggedRedeal)) {
   addThemeCss(kCheatsCss);
   set_name("cheats-sheet");
   get_style_context()->add_class("cheats-sheet");
@@ -287,13 +317,18 @@ CheatsSheet::CheatsSheet(CheatsController& controller, RiggedRedeal riggedRedeal
   show_all();
 }
 
-CheatsSheet::~CheatsSheet() = default;
+CheatsSheet::~CheatsSheet() {
+  // A controller that went with its game took its listeners along.
+  if (auto controller = controller_.lock()) controller->removeListener(listener_);
+}
 
 void CheatsSheet::on_realize() {
   Gtk::ScrolledWindow::on_realize();
   if (binding_) return;
   binding_ = std::make_unique<RefreshBinding>(schedulerOf(*this), [this] { rebuild(); });
-  binding_->listenTo(controller_);
+  if (auto controller = controller_.lock()) {
+    listener_ = controller->addListener([this] { binding_->scheduleRefresh(); });
+  }
 }
 
 void CheatsSheet::rebuild() {
@@ -310,22 +345,27 @@ void CheatsSheet::rebuild() {
   badge->set_valign(Gtk::ALIGN_CENTER);
   header->pack_start(*badge, Gtk::PACK_SHRINK);
   list_.pack_start(*header, Gtk::PACK_SHRINK);
-  if (controller_.disposed() || !controller_.hasRunner()) {
+  const std::shared_ptr<CheatsController> controller = attached(controller_);
+  if (DialogLayer* layer = DialogLayer::of(*this); layer != nullptr && !controller) {
+    // The game it belonged to was replaced: nothing is left to move.
+    layer->close(*this);
+  }
+  if (!controller || !controller->hasRunner()) {
     list_.pack_start(*makeCheatsNote("No local engine to move. The cheats work in a single-player "
                                      "match; online, the match belongs to the server."),
                      Gtk::PACK_SHRINK);
   } else {
-    const size_t seats = std::min<size_t>(controller_.target().seatNames().size(), 3);
+    const size_t seats = std::min<size_t>(controller->target().seatNames().size(), 3);
     for (size_t seat = 0; seat < seats; ++seat) {
-      list_.pack_start(*makeCheatsSeatSection(controller_, static_cast<int>(seat), riggedRedeal_),
+      list_.pack_start(*makeCheatsSeatSection(controller, static_cast<int>(seat), riggedRedeal_),
                        Gtk::PACK_SHRINK);
     }
-    list_.pack_start(*makeCheatsTableSection(controller_), Gtk::PACK_SHRINK);
+    list_.pack_start(*makeCheatsTableSection(controller), Gtk::PACK_SHRINK);
   }
   list_.show_all();
 }
 
-Future<void> showCheatsSheet(Gtk::Widget& context, CheatsController& controller,
+Future<void> showCheatsSheet(Gtk::Widget& context, std::weak_ptr<CheatsController> controller,
                              RiggedRedeal riggedRedeal) {
   DialogLayer* layer = DialogLayer::of(context);
   if (layer == nullptr) return readyFuture();
@@ -335,7 +375,7 @@ Future<void> showCheatsSheet(Gtk::Widget& context, CheatsController& controller,
   options.maxFraction = 0.95;
   options.dialog.barrierColor = Gdk::RGBA("rgba(0,0,0,0.55)");
   options.dialog.barrierName = "cheats-barrier";
-  auto sheet = std::make_shared<CheatsSheet>(controller, std::move(riggedRedeal));
+  auto sheet = std::make_shared<CheatsSheet>(std::move(controller), std::move(riggedRedeal));
   Future<std::optional<std::monostate>> closed = layer->showSheet(sheet, options);
   Completer<void> done;
   Future<void> result = done.future();
@@ -348,26 +388,30 @@ Future<void> showCheatsSheet(Gtk::Widget& context, CheatsController& controller,
 
 namespace {
 
+// Owns the controller: a sheet that is still open or closing when the game is replaced holds
+// it only weakly, so it goes with its game.
 class TableGameCheatsPanel : public TableCheats {
  public:
-  explicit TableGameCheatsPanel(TableGame& game) : controller_(game) {}
+  explicit TableGameCheatsPanel(TableGame& game)
+      : controller_(std::make_shared<CheatsController>(game)) {}
 
   void open(Gtk::Widget& context) override {
     TableScreen* screen = nullptr;
     for (Gtk::Widget* w = &context; w != nullptr && screen == nullptr; w = w->get_parent()) {
       screen = dynamic_cast<TableScreen*>(w);
     }
-    RiggedRedeal redeal = [screen](int seat) {
-      if (TableScreenState* state = screen != nullptr ? screen->state() : nullptr) {
-        state->riggedRedeal(seat);
-      }
+    // The screen and its state may go before the sheet does.
+    std::weak_ptr<TableScreenState> state;
+    if (screen != nullptr && screen->state() != nullptr) state = screen->state()->weak_from_this();
+    RiggedRedeal redeal = [state](int seat) {
+      if (auto live = state.lock()) live->riggedRedeal(seat);
     };
     (void)showCheatsSheet(context, controller_, std::move(redeal));
   }
-  void dispose() override { controller_.dispose(); }
+  void dispose() override { controller_->dispose(); }
 
  private:
-  CheatsController controller_;
+  std::shared_ptr<CheatsController> controller_;
 };
 
 }  // namespace

@@ -77,15 +77,18 @@ class CheatsActionRow : public Gtk::Box {
   CheatsActionRow(const std::string& label, const std::string& note, std::function<void()> action);
 };
 
-Gtk::Widget* makeCheatsSeatSection(CheatsController& controller, int seat,
+// The sections read the controller now; their controls act on it only while it is there and not
+// disposed.
+Gtk::Widget* makeCheatsSeatSection(const std::shared_ptr<CheatsController>& controller, int seat,
                                    const RiggedRedeal& riggedRedeal);
-Gtk::Widget* makeCheatsTableSection(CheatsController& controller);
+Gtk::Widget* makeCheatsTableSection(const std::shared_ptr<CheatsController>& controller);
 
 // The sheet's content: the header line, then a section per seat and the table's, or only a note
-// without a runner. Built again after every notification of the controller.
+// without a runner. Built again after every notification of the controller. It holds the
+// controller weakly: once that is disposed or gone (its game was replaced), the sheet closes.
 class CheatsSheet : public Gtk::ScrolledWindow {
  public:
-  CheatsSheet(CheatsController& controller, RiggedRedeal riggedRedeal);
+  CheatsSheet(std::weak_ptr<CheatsController> controller, RiggedRedeal riggedRedeal);
   ~CheatsSheet() override;
 
   void rebuild();
@@ -95,16 +98,18 @@ class CheatsSheet : public Gtk::ScrolledWindow {
   void on_realize() override;
 
  private:
-  CheatsController& controller_;
+  std::weak_ptr<CheatsController> controller_;
   RiggedRedeal riggedRedeal_;
   Gtk::Box list_{Gtk::ORIENTATION_VERTICAL, 14};
+  // Schedules the rebuild; the sheet listens itself, since the controller may go first.
   std::unique_ptr<RefreshBinding> binding_;
+  ListenerId listener_ = 0;
 };
 
 // Opens the panel as a modal bottom sheet over a black barrier at 55 %: it opens at 0.85 of the
 // height, may be dragged between 0.4 and 0.95 and closes when dragged below that or when the
-// barrier is tapped. Completes when it closes.
-Future<void> showCheatsSheet(Gtk::Widget& context, CheatsController& controller,
+// barrier is tapped, and when its controller is disposed. Completes when it closes.
+Future<void> showCheatsSheet(Gtk::Widget& context, std::weak_ptr<CheatsController> controller,
                              RiggedRedeal riggedRedeal);
 
 // Lets the single-player table screens make the developer panel for their table games while

@@ -54,7 +54,7 @@ class CheatsSheetTest : public GuiTest {
     GuiTest::TearDown();
   }
 
-  std::shared_ptr<bool> open(CheatsController& controller) {
+  std::shared_ptr<bool> open(const std::shared_ptr<CheatsController>& controller) {
     auto closed = std::make_shared<bool>(false);
     spawn([](Future<void> f, std::shared_ptr<bool> done) -> Task<void> {
       co_await f;
@@ -95,7 +95,7 @@ class CheatsSheetTest : public GuiTest {
 TEST_F(CheatsSheetTest, StepsTypedValuesAndEndingsByTaps) {
   table_.runner->state().scores = {120, 880, -40};
   table_.runner->state().boltCounts = {0, 2, 1};
-  CheatsController controller(std::make_unique<FakeTarget>(table_));
+  auto controller = std::make_shared<CheatsController>(std::make_unique<FakeTarget>(table_));
   auto closed = open(controller);
   EXPECT_NE(findByText(window(), "CHEATS"), nullptr);
   EXPECT_NE(findByText(window(), "TEST BUILD"), nullptr);
@@ -107,7 +107,7 @@ TEST_F(CheatsSheetTest, StepsTypedValuesAndEndingsByTaps) {
 
   tap(in("cheats-seat-0", "cheats-+50"));
   turn();
-  EXPECT_EQ(controller.scoreOf(0), 170);
+  EXPECT_EQ(controller->scoreOf(0), 170);
 
   // Typed text that is no whole number does nothing; a number goes in as it is.
   for (const char* typed : {"x", "123456789012345678901234567890"}) {
@@ -116,13 +116,13 @@ TEST_F(CheatsSheetTest, StepsTypedValuesAndEndingsByTaps) {
     row->field().set_text(typed);
     row->field().activate();
     turn();
-    EXPECT_EQ(controller.scoreOf(0), 170) << typed;
+    EXPECT_EQ(controller->scoreOf(0), 170) << typed;
   }
   auto* bolts = dynamic_cast<CheatsNumberRow*>(&in("cheats-seat-0", "cheats-row-bolts"));
   ASSERT_NE(bolts, nullptr);
   tap(*bolts->step(-1));  // already 0: stays
   turn();
-  EXPECT_EQ(controller.boltsOf(0), 0);
+  EXPECT_EQ(controller->boltsOf(0), 0);
   bolts = dynamic_cast<CheatsNumberRow*>(&in("cheats-seat-0", "cheats-row-bolts"));
   bolts->field().set_text("2");
   bolts->field().activate();
@@ -131,7 +131,7 @@ TEST_F(CheatsSheetTest, StepsTypedValuesAndEndingsByTaps) {
 
   tap(in("cheats-table", "cheats-declarer gave up"));
   turn();
-  EXPECT_TRUE(controller.autopilotRunning());
+  EXPECT_TRUE(controller->autopilotRunning());
   EXPECT_FALSE(in("cheats-table", "cheats-declarer made it").get_sensitive());
   EXPECT_EQ(table_.runner->pendingForcedEnding(), ForcedHandEnding::distributed);
 
@@ -143,7 +143,7 @@ TEST_F(CheatsSheetTest, StepsTypedValuesAndEndingsByTaps) {
 
 TEST_F(CheatsSheetTest, TheNoteOnlyUntilTheRunnerComesAndATapOnTheBarrierCloses) {
   table_.runner.reset();
-  CheatsController controller(std::make_unique<FakeTarget>(table_));
+  auto controller = std::make_shared<CheatsController>(std::make_unique<FakeTarget>(table_));
   auto closed = open(controller);
   const char* const note =
       "No local engine to move. The cheats work in a single-player "
@@ -161,6 +161,28 @@ TEST_F(CheatsSheetTest, TheNoteOnlyUntilTheRunnerComesAndATapOnTheBarrierCloses)
   EXPECT_NEAR(*layer_->sheetFraction(byName("cheats-sheet")), 0.85, 1e-9);
   tap(byName("cheats-barrier"), {20, 20});
   EXPECT_TRUE(pumpUntil([&] { return *closed; }));
+}
+
+// The controller goes with its game: disposed while the sheet is open, the sheet closes; freed
+// in the turn the sheet closes, the sheet goes without touching it.
+TEST_F(CheatsSheetTest, TheSheetLetsGoOfAControllerThatGoesWithItsGame) {
+  auto controller = std::make_shared<CheatsController>(std::make_unique<FakeTarget>(table_));
+  auto closed = open(controller);
+  controller->dispose();
+  turn();
+  EXPECT_TRUE(pumpUntil([&] { return *closed; }));
+  EXPECT_EQ(layer_->openCount(), 0u);
+  controller.reset();
+  turn();
+
+  controller = std::make_shared<CheatsController>(std::make_unique<FakeTarget>(table_));
+  closed = open(controller);
+  tap(byName("cheats-barrier"), {20, 20});
+  controller->dispose();
+  controller.reset();
+  EXPECT_TRUE(pumpUntil([&] { return *closed; }));
+  turn();
+  EXPECT_EQ(findByName(window(), "cheats-sheet"), nullptr);
 }
 
 }  // namespace

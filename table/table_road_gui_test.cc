@@ -191,13 +191,26 @@ TEST_F(TableRoadTest, NewGameBackContinueSettingsAndADifficultyChange) {
   shot("road-04-menu-continue");
 
   // Continue: covered while the deal replays, then the same hand against the same opponents.
+  // The cover is shown from the first build; a replay under fast-forward is often over by the
+  // next frame (at times before the page is found), so its showing is caught as it happens and
+  // no picture of it is taken.
+  bool coverShown = false;
+  const guint showSignal = g_signal_lookup("show", GTK_TYPE_WIDGET);
+  const gulong showHook = g_signal_add_emission_hook(
+      showSignal, 0,
+      [](GSignalInvocationHint*, guint, const GValue* params, gpointer shown) -> gboolean {
+        auto* widget = GTK_WIDGET(g_value_get_object(&params[0]));
+        if (g_strcmp0(gtk_widget_get_name(widget), "resume-felt-cover") == 0) {
+          *static_cast<bool*>(shown) = true;
+        }
+        return TRUE;
+      },
+      &coverShown, nullptr);
   tap(menu().entryButton(MenuEntryKind::resume));
   screen = &table();
   game = screen->game();
-  EXPECT_TRUE(game->match().resumeCover().value());
-  // Shown from the first build; a replay under fast-forward is often over by the next frame,
-  // so no picture of it is taken.
-  EXPECT_TRUE(screen->resumeCover().get_visible());
+  g_signal_remove_emission_hook(showSignal, showHook);
+  EXPECT_TRUE(coverShown);
   ASSERT_TRUE(
       pumpUntil([&] { return !screen->resumeCover().get_visible() && asked(*screen); }, patience));
   EXPECT_EQ(game->match().setup().seed, seed);

@@ -297,6 +297,7 @@ TEST_F(TableScreenGuiTest, TheClassicLayoutPutsTheButtonsInItsSlots) {
 
 #include "app/crash_reports.h"
 #include "app/test_options.h"
+#include "base/spawn.h"
 #include "table/cheats_controller.h"
 #include "table/cheats_sheet.h"
 
@@ -327,6 +328,144 @@ TEST_F(TableScreenGuiTest, TheDeveloperModeBringsTheCheatsButton) {
   EXPECT_TRUE(pumpUntil([&] { return screen.game() != nullptr && screen.game() != before; },
                         milliseconds(10000)));
   EXPECT_TRUE(pumpUntil([&] { return screen.game()->cheats != nullptr; }));
+
+  TestOptions::instance().resetForTesting();
+  isReleaseInstall = true;
+  setTableCheatsMaker(nullptr);
+}
+
+// The table in a window as the root holds it: the page under a dialog layer, with the desktop's
+// keys. The layer leaves the page scope before it goes.
+struct CheatsTableRoot {
+  TableScreen* screen = nullptr;
+  Navigator navigator;
+  DialogLayer dialogs{navigator};
+  PageScope* scope = Gtk::make_managed<PageScope>();
+  DesktopBack keys{*scope, navigator, dialogs};
+
+  static Navigator::RouteTable routes(CheatsTableRoot& root, TableScreenServices services) {
+    Navigator::RouteTable table;
+    table["/game"] = [&root, services] {
+      auto page = std::make_shared<TableScreen>(services, std::nullopt);
+      root.screen = page.get();
+      return page;
+    };
+    return table;
+  }
+  explicit CheatsTableRoot(TableScreenServices services)
+      : navigator(routes(*this, std::move(services)), "/game", PageTransition::none()) {
+    scope->pack_start(dialogs, Gtk::PACK_EXPAND_WIDGET);
+  }
+  ~CheatsTableRoot() { scope->remove(dialogs); }
+};
+
+// Every road that replaces the game, taken while the cheats sheet is open or in the turn it
+// closes: the sheet lets go of the controller the old game takes with it and is gone, the table
+// plays the new game with a controller of its own, and the cheats button opens its sheet.
+TEST_F(TableScreenGuiTest, ReplacingTheGameUnderTheCheatsSheetClosesIt) {
+  if (!testing::hasXTest()) GTEST_SKIP() << "no XTEST";
+  settings.setAnimationSpeed(AnimationSpeed::instant);
+  installTableCheats();
+  TestOptions::instance().resetForTesting();
+  isReleaseInstall = false;
+  for (int i = 0; i < TestOptions::kTapsToUnlock; ++i) TestOptions::instance().registerVersionTap();
+  CheatsTableRoot root(services());
+  window.set_default_size(1280, 720);
+  window.add(*root.scope);
+  window.show_all();
+  ASSERT_TRUE(pumpUntil([&] { return root.screen && root.screen->game(); }, milliseconds(30000)));
+  TableScreen& screen = *root.screen;
+  using testing::findByName;
+
+  // Answered as nobody would until no panel covers the side buttons (and undo is offered when
+  // asked for), then the sheet opened by a click on the cheats button.
+  auto openSheet = [&](bool withUndo) {
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+          TableGame& game = *screen.game();
+          const auto& prompt = game.prompts().currentPrompt();
+          const bool undoReady = !withUndo || game.match().canUndo();
+          if (game.hasPendingPlay() && (!prompt || prompt->answered()) && undoReady &&
+              screen.cheatsButton().get_mapped() && !screen.promptOverlay()->get_visible())
+            return true;
+          if (!game.hasPendingPlay() || !undoReady) game.answerPendingAutomatically();
+          return false;
+        },
+        milliseconds(30000)));
+    testing::settle(window);
+    testing::realClick(screen.cheatsButton());
+    EXPECT_TRUE(pumpUntil([&] { return findByName(window, "cheats-seat-0") != nullptr; }));
+    testing::settle(window);
+  };
+  struct Road {
+    const char* name;
+    bool withUndo;
+    std::function<void()> take;
+  };
+  // Undo before any redeal: it restarts the deal from its snapshot as first dealt.
+  const Road roads[] = {
+      {"undo while it is open", true, [&] { screen.state()->undo(); }},
+      // Play Again and the in-game menu's New Game.
+      {"a new game while it is open", false, [&] { screen.state()->startNewMatch(); }},
+      {"other rules while it is open", false,
+       [&] {
+         settings.setAiDifficulty(settings.aiDifficulty() == AiDifficulty::easy
+                                      ? AiDifficulty::normal
+                                      : AiDifficulty::easy);
+         spawn(screen.state()->checkRulesChanged());
+         // The message over the sheet; its OK starts the new game.
+         ASSERT_TRUE(pumpUntil([&] { return findByName(window, "dialog-ok") != nullptr; }));
+         testing::settle(window);
+         testing::pumpFor(milliseconds(600));
+         testing::realClick(*findByName(window, "dialog-ok"));
+       }},
+      {"a new game as it closes", false,
+       [&] {
+         root.dialogs.closeTop();
+         screen.state()->startNewMatch();
+       }},
+      {"a redeal as it closes", false,
+       [&] {
+         root.dialogs.closeTop();
+         screen.state()->riggedRedeal(2);
+       }},
+      {"the redeal button", false,
+       [&] {
+         auto& sheet = dynamic_cast<CheatsSheet&>(*findByName(window, "cheats-sheet"));
+         Gtk::Widget& seat = *findByName(sheet, "cheats-seat-1");
+         Gtk::Widget& redeal = *findByName(seat, "cheats-redeal this round, good cards here");
+         int x = 0, y = 0;
+         if (redeal.translate_coordinates(sheet.list(), 0, 0, x, y)) {
+           sheet.get_vadjustment()->set_value(std::max(0, y - 40));
+           testing::settle(window);
+         }
+         testing::realClick(redeal);
+       }},
+  };
+  for (const Road& road : roads) {
+    SCOPED_TRACE(road.name);
+    openSheet(road.withUndo);
+    std::shared_ptr<TableScreenGame> before = screen.state()->sharedGame();
+    ASSERT_NE(screen.state()->cheats(), nullptr);
+    road.take();
+    EXPECT_TRUE(pumpUntil(
+        [&] {
+          return screen.state()->sharedGame() != before && screen.game() != nullptr &&
+                 screen.game()->cheats != nullptr && root.dialogs.openCount() == 0;
+        },
+        milliseconds(10000)));
+    // The closed sheet's widgets go on an idle turn; its controls read nothing of the old game.
+    testing::pumpFor(milliseconds(200));
+    EXPECT_EQ(findByName(window, "cheats-sheet"), nullptr);
+    before.reset();
+    testing::pumpFor(milliseconds(100));
+  }
+  // The last game's sheet shows its match and closes by Escape.
+  openSheet(false);
+  testing::Snapshot::ofScreen(window).writePngIfAsked("table-cheats-sheet-new-match");
+  testing::realKey(window, GDK_KEY_Escape);
+  EXPECT_TRUE(pumpUntil([&] { return root.dialogs.openCount() == 0; }));
+  testing::pumpFor(milliseconds(200));
 
   TestOptions::instance().resetForTesting();
   isReleaseInstall = true;
