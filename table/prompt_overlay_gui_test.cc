@@ -677,6 +677,56 @@ TEST_F(PromptOverlayTableGuiTest, AStepThatDisablesItselfHandsTheFocusToTheNeare
   }
 }
 
+// A real click on the auction result's OK answers it however long the button is held, past
+// the toolkit's double-click time too; a press dragged off the button and let go there answers
+// nothing. At 1920x1080 in Russian, as it was seen.
+TEST_F(PromptOverlayTableGuiTest, TheOkTakesAClickHeldForAnyTime) {
+  ASSERT_TRUE(testing::hasXTest());
+  AppStrings::load(russianLocale());
+  show(1920, 1080);
+  struct Case {
+    const char* name;
+    int holdMs;
+    Vec2 moveBy;  // before the release
+    bool answers;
+  };
+  const Case cases[] = {
+      {"a quick click", 0, {0, 0}, true},
+      {"held a little past the double-click time", 500, {0, 0}, true},
+      {"held a second and a half", 1500, {0, 0}, true},
+      {"held, moved within the double-click distance", 700, {3, 0}, true},
+      {"dragged off the button", 300, {0, 80}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto prompt = std::make_shared<AuctionResultPrompt>(100, "Баба-яга", false);
+    showPrompt(prompt);
+    ASSERT_TRUE(testing::pumpUntil([&] { return overlay_->panelRect().has_value(); }));
+    // The answer's guard.
+    testing::pumpFor(milliseconds(700));
+    testing::settle(*overlay_);
+    auto* ok = testing::findByName(*overlay_->panel(), "prompt-action/ok");
+    ASSERT_NE(ok, nullptr);
+    const Point at = testing::drawnCentre(*overlay_, *ok);
+    testing::realPress(*overlay_, at);
+    testing::pumpFor(milliseconds(c.holdMs));
+    if (c.moveBy.x != 0 || c.moveBy.y != 0) {
+      testing::realMoveTo(*overlay_, {at.x + c.moveBy.x, at.y + c.moveBy.y});
+      testing::pumpFor(milliseconds(100));
+    }
+    testing::realRelease();
+    if (c.answers) {
+      EXPECT_TRUE(testing::pumpUntil([&] { return prompt->answered(); }, milliseconds(1500)));
+    } else {
+      testing::pumpFor(milliseconds(300));
+      EXPECT_FALSE(prompt->answered());
+    }
+    if (!prompt->answered()) prompt->acknowledge();
+    ASSERT_TRUE(testing::pumpUntil([&] { return !overlay_->get_visible(); }));
+  }
+  AppStrings::load(englishLocale());
+}
+
 TEST_F(PromptOverlayTableGuiTest, BidPanel) {
   answerOverTheTable(
       1280, 720, [this] { showPrompt(std::make_shared<BidPrompt>(false, false, 105, 140, 100)); },
