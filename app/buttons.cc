@@ -136,9 +136,10 @@ SinkingButton::SinkingButton(double depth, int height) : depth_(depth) {
 
   gesture_ = Gtk::GestureMultiPress::create(*this);
   gesture_->set_button(GDK_BUTTON_PRIMARY);
-  gesture_->signal_pressed().connect([this](int, double, double) {
+  gesture_->signal_pressed().connect([this](int, double x, double y) {
     guardCallback("button press", [&] {
       held_ = true;
+      pressedAt_ = {x, y};
       onPress();
     });
   });
@@ -159,7 +160,20 @@ SinkingButton::SinkingButton(double depth, int height) : depth_(depth) {
       onCancel();
     });
   };
-  gesture_->signal_stopped().connect(cancel);
+  // The gesture also stops when its double-click time runs out, while the button is still
+  // held: a slow click is a click, only a move past the double-click distance ends it.
+  gesture_->signal_stopped().connect([this, cancel] {
+    double x = 0;
+    double y = 0;
+    if (held_ && gesture_->get_point(gesture_->get_current_sequence(), x, y)) {
+      int distance = 5;
+      if (auto settings = get_settings()) {
+        distance = settings->property_gtk_double_click_distance().get_value();
+      }
+      if (std::hypot(x - pressedAt_.first, y - pressedAt_.second) <= distance) return;
+    }
+    cancel();
+  });
   gesture_->signal_cancel().connect([cancel](GdkEventSequence*) { cancel(); });
 }
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "app/app_theme.h"
 #include "app/busy_action.h"
@@ -92,6 +93,7 @@ class SinkingButton : public Gtk::EventBox {
   std::unique_ptr<AnimationController> sinking_;
   Scheduler* scheduler_ = nullptr;
   bool held_ = false;
+  std::pair<double, double> pressedAt_;
 };
 
 // A large menu entry: gold, its label on one line. Its asynchronous action runs one at a time;

@@ -446,6 +446,13 @@ TEST_F(ControlsTest, GuardKeysAccessibilityAndRealClicks) {
   realClick(*button);
   pumpFor(milliseconds(100));
   EXPECT_EQ(presses, 3) << "the second real click falls in the cool-down";
+
+  // Held past the double-click time, the press is still a click.
+  advance(500);
+  realPress(*button, centreOf(*button));
+  pumpFor(milliseconds(700));
+  realRelease();
+  EXPECT_TRUE(pumpUntil([&] { return presses == 4; })) << "a slow real click";
 }
 
 TEST_F(ControlsTest, BusyMenuButtonIsDimmedAndAFailedActionGoesToTheErrorGuard) {

@@ -48,6 +48,7 @@ PromptOverlay::~PromptOverlay() {
   *alive_ = false;
   idle_.disconnect();
   parentFocus_.disconnect();
+  windowFocus_.disconnect();
   if (promptListener_) inputs_.promptChanged->removeListener(*promptListener_);
   if (tickListener_) {
     const_cast<Observable<int>*>(inputs_.layoutTick)->removeListener(*tickListener_);
@@ -373,6 +374,26 @@ void PromptOverlay::on_map() {
     }
   }
   if (panel_ && panel_->get_visible() && !panel_->get_mapped()) panel_->map();
+  windowFocus_.disconnect();
+  if (auto* window = dynamic_cast<Gtk::Window*>(get_toplevel())) {
+    windowFocus_ = window->signal_set_focus().connect(
+        [this](Gtk::Widget* focus) {
+          guardCallback("prompt focus", [this, focus] { keepFocusInPanel(focus); });
+        },
+        true);
+  }
+}
+
+void PromptOverlay::on_unmap() {
+  windowFocus_.disconnect();
+  Gtk::Container::on_unmap();
+}
+
+void PromptOverlay::keepFocusInPanel(Gtk::Widget* focus) {
+  Gtk::Widget* page = get_parent();
+  if (focus == nullptr || page == nullptr || !panel_ || !panel_->get_mapped()) return;
+  if (!focus->is_ancestor(*page) || focus->is_ancestor(*this)) return;
+  focusFirstControl(*panel_);
 }
 
 bool PromptOverlay::on_draw(const Cairo::RefPtr<Cairo::Context>& cr) {

@@ -73,6 +73,7 @@ class PromptOverlay : public Gtk::Container {
   void on_realize() override;
   void on_unrealize() override;
   void on_map() override;
+  void on_unmap() override;
   void on_size_allocate(Gtk::Allocation& allocation) override;
   bool on_draw(const Cairo::RefPtr<Cairo::Context>& cr) override;
   bool on_button_press_event(GdkEventButton* event) override;
@@ -106,6 +107,9 @@ class PromptOverlay : public Gtk::Container {
   // covers takes no key, as it takes no tap.
   void focusPanelLater();
   void followParent();
+  // While the panel is up, a focus that lands on what it covers (a side button a closing sheet
+  // or page gives it back to) goes to the panel's first answer instead.
+  void keepFocusInPanel(Gtk::Widget* focus);
 
   PromptOverlayInputs inputs_;
   PromptPanelFactory makePanel_;
@@ -131,6 +135,7 @@ class PromptOverlay : public Gtk::Container {
   std::optional<ListenerId> tickListener_;
   sigc::connection idle_;
   sigc::connection parentFocus_;
+  sigc::connection windowFocus_;
 };
 
 }  // namespace vellisar

@@ -14,6 +14,7 @@
 #include "table/table_game.h"
 #include "table/table_view_fixture.h"
 #include "testing/gui_harness.h"
+#include "toolkit/keyboard_focus.h"
 
 namespace vellisar {
 namespace {
@@ -422,8 +423,9 @@ TEST_F(PromptOverlayTableGuiTest, TheKeyboardAnswersThePanelNotWhatItCovers) {
   EXPECT_EQ(coveredPresses, 0);
 }
 
-// Each panel starts at what loses nothing by itself: a step of the value, else the answer that
-// keeps the deal going; where neither answer is free (the bid), the first one.
+// Each panel starts at the answer that commits least: a pass in the auction, the declaration at
+// the least the seat may bid when it must open, the contract as it stands on the final
+// contract, the answer that keeps the deal going elsewhere. Never a step of the value.
 TEST_F(PromptOverlayTableGuiTest, EachPanelStartsWhereOneReturnLosesNothing) {
   struct Case {
     const char* name;
@@ -438,12 +440,24 @@ TEST_F(PromptOverlayTableGuiTest, EachPanelStartsWhereOneReturnLosesNothing) {
   const RoundSummary round{.declarerSeat = 1, .contract = 120, .deltas = {0, -120, 0}};
   const Case cases[] = {
       {"bid", [&] { return ask(std::make_shared<BidPrompt>(false, false, 105, 140, 100)); },
-       "stepper/+"},
+       "prompt-action/pass"},
       {"bid at its only value",
        [&] { return ask(std::make_shared<BidPrompt>(false, false, 120, 120, 115)); },
        "prompt-action/pass"},
+      {"bid of a seat that must open",
+       [&] { return ask(std::make_shared<BidPrompt>(false, true, 100, 140, 0)); },
+       "prompt-action/bid"},
+      {"bid the hand cannot back",
+       [&] { return ask(std::make_shared<BidPrompt>(false, false, 150, 140, 145)); },
+       "prompt-action/pass"},
       {"final contract", [&] { return ask(std::make_shared<ContractPrompt>(120, 140, 120, true)); },
-       "stepper/+"},
+       "prompt-action/ok"},
+      {"final contract without giving up",
+       [&] { return ask(std::make_shared<ContractPrompt>(120, 140, std::nullopt, false)); },
+       "prompt-action/ok"},
+      {"final contract on the barrel",
+       [&] { return ask(std::make_shared<ContractPrompt>(120, 140, 130, true)); },
+       "prompt-action/ok"},
       {"final contract at the hand's limit",
        [&] { return ask(std::make_shared<ContractPrompt>(140, 140, 140, true)); },
        "prompt-action/ok"},
@@ -485,6 +499,76 @@ TEST_F(PromptOverlayTableGuiTest, EachPanelStartsWhereOneReturnLosesNothing) {
       testing::Snapshot::ofScreen(window()).writePngIfAsked("prompt-overlay-play-or-give-up-focus");
     }
     game_->overlays().remove(TablePrompts::kOverlay);
+    ASSERT_TRUE(testing::pumpUntil([&] { return !overlay_->get_visible(); }));
+  }
+}
+
+// Return on a bid or final-contract panel just put up changes no value: during the answers'
+// guard it does nothing at all, after it it gives the answer that commits least, at the value
+// the panel opened with. By real keys.
+TEST_F(PromptOverlayTableGuiTest, ReturnOnAFreshValuePanelChangesNoValue) {
+  ASSERT_TRUE(testing::hasXTest());
+  show(1280, 720);
+  struct Case {
+    const char* name;
+    // Asks the prompt and gives back what reads its answer ("" while there is none).
+    std::function<std::function<std::string()>()> ask;
+    const char* value;   // shown, before Return and after the first one
+    const char* answer;  // after the guard
+  };
+  auto bid = [this](bool mustOpen, Points minimum) {
+    return [this, mustOpen, minimum]() -> std::function<std::string()> {
+      auto prompt = std::make_shared<BidPrompt>(false, mustOpen, minimum, 140, mustOpen ? 0 : 100);
+      auto call = std::make_shared<std::optional<AuctionCall>>();
+      tasks_.spawn([](Future<AuctionCall> given,
+                      std::shared_ptr<std::optional<AuctionCall>> out) -> Task<void> {
+        *out = co_await given;
+      }(prompt->answer(), call));
+      showPrompt(prompt);
+      return [call] { return *call ? (*call)->toString() : std::string(); };
+    };
+  };
+  auto contract = [this](std::optional<Points> floor, bool canGiveUp) {
+    return [this, floor, canGiveUp]() -> std::function<std::string()> {
+      auto prompt = std::make_shared<ContractPrompt>(120, 140, floor, canGiveUp);
+      auto raise = std::make_shared<std::optional<std::optional<Points>>>();
+      tasks_.spawn([](Future<std::optional<Points>> given,
+                      std::shared_ptr<std::optional<std::optional<Points>>> out) -> Task<void> {
+        *out = co_await given;
+      }(prompt->answer(), raise));
+      showPrompt(prompt);
+      return [prompt, raise]() -> std::string {
+        if (!*raise) return "";
+        if (prompt->gaveUp()) return "give up";
+        return **raise ? "raise to " + std::to_string(***raise) : "keep";
+      };
+    };
+  };
+  const Case cases[] = {
+      {"bid", bid(false, 105), "105", "pass"},
+      {"bid of a seat that must open", bid(true, 100), "100", "bid 100"},
+      {"final contract", contract(120, true), "120", "keep"},
+      {"final contract without giving up", contract(std::nullopt, false), "120", "keep"},
+      {"final contract on the barrel", contract(130, true), "130", "raise to 130"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto answer = c.ask();
+    ASSERT_TRUE(testing::pumpUntil([&] { return overlay_->panelRect().has_value(); }));
+    ASSERT_TRUE(testing::pumpUntil([&] { return holdsFocus(*overlay_->panel()); }));
+    auto& value =
+        static_cast<Gtk::Label&>(*testing::findByName(*overlay_->panel(), "stepper/value"));
+    EXPECT_EQ(value.get_text().raw(), c.value);
+    testing::realKey(window(), GDK_KEY_Return);
+    testing::pumpFor(milliseconds(150));
+    EXPECT_EQ(value.get_text().raw(), c.value) << "the first Return";
+    EXPECT_EQ(answer(), "") << "answered within the guard";
+    // Past the guard.
+    testing::pumpFor(milliseconds(600));
+    testing::realKey(window(), GDK_KEY_Return);
+    EXPECT_TRUE(testing::pumpUntil([&] { return !answer().empty(); }));
+    EXPECT_EQ(answer(), c.answer);
+    if (answer().empty()) game_->overlays().remove(TablePrompts::kOverlay);
     ASSERT_TRUE(testing::pumpUntil([&] { return !overlay_->get_visible(); }));
   }
 }
@@ -575,12 +659,15 @@ TEST_F(PromptOverlayTableGuiTest, AStepThatDisablesItselfHandsTheFocusToTheNeare
     SCOPED_TRACE(c.name);
     const std::shared_ptr<Prompt> prompt = c.prompt();
     ASSERT_TRUE(testing::pumpUntil([&] { return overlay_->panelRect().has_value(); }));
-    ASSERT_TRUE(testing::pumpUntil([&] { return focusName() == "stepper/+"; })) << focusName();
+    ASSERT_TRUE(testing::pumpUntil([&] { return holdsFocus(*overlay_->panel()); })) << focusName();
     auto& value =
         static_cast<Gtk::Label&>(*testing::findByName(*overlay_->panel(), "stepper/value"));
     // Down steps need room below: one step up first.
-    if (std::string(c.step) != "stepper/+" && std::string(c.step) != "stepper/»")
+    if (std::string(c.step) != "stepper/+" && std::string(c.step) != "stepper/»") {
+      for (int i = 0; i < 12 && focusName() != "stepper/+"; ++i) key(GDK_KEY_Tab);
+      ASSERT_EQ(focusName(), "stepper/+");
       key(GDK_KEY_Return);
+    }
     for (int i = 0; i < 12 && focusName() != c.step; ++i) key(GDK_KEY_Tab);
     ASSERT_EQ(focusName(), c.step);
     for (int i = 0; i < 12 && focusName() == c.step; ++i) key(GDK_KEY_Return);
@@ -594,6 +681,56 @@ TEST_F(PromptOverlayTableGuiTest, AStepThatDisablesItselfHandsTheFocusToTheNeare
     game_->overlays().remove(TablePrompts::kOverlay);
     ASSERT_TRUE(testing::pumpUntil([&] { return !overlay_->get_visible(); }));
   }
+}
+
+// A real click on the auction result's OK answers it however long the button is held, past
+// the toolkit's double-click time too; a press dragged off the button and let go there answers
+// nothing. At 1920x1080 in Russian, as it was seen.
+TEST_F(PromptOverlayTableGuiTest, TheOkTakesAClickHeldForAnyTime) {
+  ASSERT_TRUE(testing::hasXTest());
+  AppStrings::load(russianLocale());
+  show(1920, 1080);
+  struct Case {
+    const char* name;
+    int holdMs;
+    Vec2 moveBy;  // before the release
+    bool answers;
+  };
+  const Case cases[] = {
+      {"a quick click", 0, {0, 0}, true},
+      {"held a little past the double-click time", 500, {0, 0}, true},
+      {"held a second and a half", 1500, {0, 0}, true},
+      {"held, moved within the double-click distance", 700, {3, 0}, true},
+      {"dragged off the button", 300, {0, 80}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto prompt = std::make_shared<AuctionResultPrompt>(100, "Баба-яга", false);
+    showPrompt(prompt);
+    ASSERT_TRUE(testing::pumpUntil([&] { return overlay_->panelRect().has_value(); }));
+    // The answer's guard.
+    testing::pumpFor(milliseconds(700));
+    testing::settle(*overlay_);
+    auto* ok = testing::findByName(*overlay_->panel(), "prompt-action/ok");
+    ASSERT_NE(ok, nullptr);
+    const Point at = testing::drawnCentre(*overlay_, *ok);
+    testing::realPress(*overlay_, at);
+    testing::pumpFor(milliseconds(c.holdMs));
+    if (c.moveBy.x != 0 || c.moveBy.y != 0) {
+      testing::realMoveTo(*overlay_, {at.x + c.moveBy.x, at.y + c.moveBy.y});
+      testing::pumpFor(milliseconds(100));
+    }
+    testing::realRelease();
+    if (c.answers) {
+      EXPECT_TRUE(testing::pumpUntil([&] { return prompt->answered(); }, milliseconds(1500)));
+    } else {
+      testing::pumpFor(milliseconds(300));
+      EXPECT_FALSE(prompt->answered());
+    }
+    if (!prompt->answered()) prompt->acknowledge();
+    ASSERT_TRUE(testing::pumpUntil([&] { return !overlay_->get_visible(); }));
+  }
+  AppStrings::load(englishLocale());
 }
 
 TEST_F(PromptOverlayTableGuiTest, BidPanel) {

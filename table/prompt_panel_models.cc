@@ -81,6 +81,8 @@ std::optional<DecisionPanelModel> bidPanel(const std::shared_ptr<BidPrompt>& p) 
   m.prompt = p;
   m.id = "bid";
   m.title = s.bidTitle();
+  // Passing commits to nothing; a seat that must open declares the least it may.
+  m.safeAnswer = p->mustOpen && p->minimum <= p->maximum ? "bid" : "pass";
   if (p->minimum <= p->maximum) {
     if (p->currentHigh > 0) m.lines.push_back(s.bidCurrentHigh(static_cast<int>(p->currentHigh)));
     m.stepper = StepperRange{p->minimum, p->maximum};
@@ -108,6 +110,8 @@ std::optional<DecisionPanelModel> contractPanel(const std::shared_ptr<ContractPr
   m.value = &p->value();
   if (p->canGiveUp)
     m.answers.push_back(answer("give-up", s.bidPass(), p, [](ContractPrompt& c) { c.giveUp(); }));
+  // The value starts at the least the contract may be: OK keeps what was won (or takes the
+  // barrel's floor), where giving up would lose the hand.
   m.safeAnswer = "ok";
   m.answers.push_back(answer("ok", s.bidFinal(), p, [](ContractPrompt& c) {
     const Points chosen = c.value().value();

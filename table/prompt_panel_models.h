@@ -131,8 +131,9 @@ struct DecisionPanelModel {
   // The timed undo's bar, emptying over this time.
   std::optional<Millis> countdown;
   std::vector<PanelAnswer> answers;
-  // The id of the answer that loses nothing by itself, which takes the first focus so that one
-  // Return gives nothing up; a stepper's buttons go before it. Empty: the first control.
+  // The id of the answer that commits least, which takes the first focus so that one Return
+  // gives nothing up and changes no value (a stepper's buttons come later in Tab order). Empty:
+  // the first control.
   std::string safeAnswer;
   // Frameless panels stack their answers in a column when set, else a row.
   bool answersInColumn = false;

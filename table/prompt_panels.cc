@@ -369,8 +369,6 @@ Gtk::Widget* DecisionPanel::body(const PromptPanelContext& context) {
   if (model_.stepper && model_.value) {
     stepper_ = Gtk::make_managed<BidStepper>(schedulerFor(context), model_.stepper->minimum,
                                              model_.stepper->maximum, *model_.value);
-    // A step decides nothing: the value row goes before any answer.
-    for (BidStepperButton* button : stepper_->buttons()) startWithFocus(*button);
     column->pack_start(*stepper_, Gtk::PACK_SHRINK);
   }
   if (!model_.costs.empty()) {

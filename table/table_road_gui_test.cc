@@ -8,22 +8,28 @@
 #include "app/app_root.h"
 #include "app/app_routes.h"
 #include "app/app_theme.h"
+#include "app/crash_reports.h"
 #include "app/first_frame.h"
 #include "app/menu_screen.h"
 #include "app/saved_match_store.h"
 #include "app/setting_rows.h"
+#include "app/test_options.h"
 #include "base/debug_log.h"
+#include "base/spawn.h"
 #include "game/saved_match.h"
 #include "l10n/app_strings.h"
 #include "l10n/language_choice.h"
 #include "l10n/ui_text_table.h"
 #include "table/card_art.h"
+#include "table/cheats_sheet.h"
 #include "table/seat_names.h"
+#include "table/table_prompts.h"
 #include "table/table_screen.h"
 #include "table/table_view_fixture.h"
 #include "testing/app_root_fixture.h"
 #include "testing/gui_harness.h"
 #include "testing/memory_key_value_store.h"
+#include "toolkit/keyboard_focus.h"
 
 namespace vellisar {
 namespace {
@@ -370,6 +376,131 @@ TEST_F(TableRoadTest, AnUnreplayableSavedGameIsToldAndTheMenuOffersANewGameOnly)
   EXPECT_EQ(shownEntries(), (std::vector<std::string>{"New Game", "Play Online", "Settings"}));
   shot("road-unreplayable-menu");
   setDebugLogEcho(true);
+}
+
+// Shows the prompt on the table game; the flag turns true once it is answered.
+template <typename P>
+std::shared_ptr<bool> showOnTable(TableGame& game, std::shared_ptr<P> prompt) {
+  auto answered = std::make_shared<bool>(false);
+  spawn([](std::shared_ptr<P> p, TableGame* g, std::shared_ptr<bool> done) -> Task<void> {
+    (void)co_await g->prompts().showPrompt(std::move(p));
+    *done = true;
+  }(std::move(prompt), &game, answered));
+  return answered;
+}
+
+// A sheet or a page that closes over a panel gives the focus back to the panel's answer, not to
+// the side button it came from, which the panel covers: Tab goes round the panel's answers and
+// Return answers the panel, opening nothing over it. On the table of a test build, with its menu
+// and cheats buttons; a click on the button leaves the focus where it was (the menu button), a
+// key press on it leaves it on the button.
+TEST_F(TableRoadTest, WhatClosesOverAPanelGivesTheFocusBackToItsAnswer) {
+  if (!hasXTest()) GTEST_SKIP() << "no XTEST on this display";
+  installTableCheats();
+  TestOptions::instance().resetForTesting();
+  isReleaseInstall = false;
+  for (int i = 0; i < TestOptions::kTapsToUnlock; ++i) TestOptions::instance().registerVersionTap();
+  settings_.setAnimationSpeed(AnimationSpeed::instant);
+  open(1280, 720);
+  tap(menu().entryButton(MenuEntryKind::newGame));
+  TableScreen& screen = table();
+  TableGame& game = *screen.game();
+
+  const RoundSummary round{.declarerSeat = 1, .contract = 120, .deltas = {0, -120, 0}};
+  auto roundOver = [&] { return showOnTable(game, std::make_shared<RoundOverPrompt>(round)); };
+  auto playOrGiveUp = [&] {
+    return showOnTable(game, std::make_shared<PlayOrGiveUpPrompt>(120, 60, 120));
+  };
+  struct Case {
+    const char* name;
+    std::function<TableSideButton&()> opener;
+    bool byKeys;
+    const char* opened;  // what shows while it is open
+    std::function<std::shared_ptr<bool>()> prompt;
+    // The focus when it has closed, then after Tab, Tab, Shift+Tab and Shift+Tab.
+    std::vector<std::string> stops;
+  };
+  auto cheats = [&]() -> TableSideButton& { return screen.cheatsButton(); };
+  auto menuButton = [&]() -> TableSideButton& { return screen.menuButton(); };
+  const std::vector<std::string> ok(5, "prompt-action/ok");
+  const std::vector<std::string> playFirst{"prompt-action/play", "prompt-action/give-up",
+                                           "prompt-action/play", "prompt-action/give-up",
+                                           "prompt-action/play"};
+  const Case cases[] = {
+      {"the cheats sheet, opened by a click", cheats, false, "cheats-sheet", roundOver, ok},
+      {"the cheats sheet, opened by keys", cheats, true, "cheats-sheet", roundOver, ok},
+      {"the cheats sheet, over two answers", cheats, true, "cheats-sheet", playOrGiveUp, playFirst},
+      {"the in-game menu, opened by a click", menuButton, false, "page-menu", roundOver, ok},
+      {"the in-game menu, opened by keys", menuButton, true, "page-menu", playOrGiveUp, playFirst},
+  };
+  auto focusName = [&]() -> std::string {
+    Gtk::Widget* focus = window().get_focus();
+    return focus ? focus->get_name().raw() : "no focus";
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The player to play a card, no panel up.
+    ASSERT_TRUE(pumpUntil(
+        [&] {
+          if (game.hasPendingPlay() && screen.cheatsButton().get_mapped() &&
+              !screen.promptOverlay()->get_visible())
+            return true;
+          if (asked(screen)) game.answerPendingAutomatically();
+          return false;
+        },
+        milliseconds(30000)));
+    ready(window());
+    TableSideButton& opener = c.opener();
+    if (c.byKeys) {
+      for (int i = 0; i < 8 && window().get_focus() != &opener; ++i) {
+        realKey(window(), GDK_KEY_Tab);
+        pumpFor(milliseconds(100));
+      }
+      ASSERT_EQ(window().get_focus(), &opener) << focusName();
+      realKey(window(), GDK_KEY_Return);
+    } else {
+      realClick(opener);
+    }
+    ASSERT_TRUE(pumpUntil([&] { return findByName(window(), c.opened) != nullptr; }));
+    ready(window());
+    // The deal comes to a decision meanwhile, and the panel is up a while before it closes.
+    const std::shared_ptr<bool> answered = c.prompt();
+    ASSERT_TRUE(pumpUntil([&] { return screen.promptOverlay()->panelRect().has_value(); }));
+    pumpFor(milliseconds(500));
+    settle(window());
+    realKey(window(), GDK_KEY_Escape);
+    ASSERT_TRUE(pumpUntil([&] { return findByName(window(), c.opened) == nullptr; }));
+    ASSERT_TRUE(topIs("/game"));
+    pumpFor(milliseconds(300));
+    settle(window());
+    std::vector<std::string> stops{focusName()};
+    for (GdkModifierType modifiers :
+         {GdkModifierType(0), GdkModifierType(0), GDK_SHIFT_MASK, GDK_SHIFT_MASK}) {
+      realKey(window(), GDK_KEY_Tab, modifiers);
+      pumpFor(milliseconds(100));
+      stops.push_back(focusName());
+    }
+    EXPECT_EQ(stops, c.stops);
+    // Back on the first answer; past its guard.
+    pumpFor(milliseconds(600));
+    realKey(window(), GDK_KEY_Return);
+    EXPECT_TRUE(pumpUntil([&] { return *answered; }));
+    pumpFor(milliseconds(300));
+    EXPECT_EQ(findByName(window(), c.opened), nullptr) << "opened again over the panel";
+    EXPECT_TRUE(topIs("/game"));
+    // Whatever a failure left open goes before the next case.
+    if (!*answered) {
+      game.overlays().remove(TablePrompts::kOverlay);
+      ASSERT_TRUE(pumpUntil([&] { return !screen.promptOverlay()->get_visible(); }));
+    }
+    for (int i = 0; i < 4 && (findByName(window(), "cheats-sheet") || !topIs("/game")); ++i) {
+      realKey(window(), GDK_KEY_Escape);
+      pumpFor(milliseconds(300));
+    }
+  }
+  TestOptions::instance().resetForTesting();
+  isReleaseInstall = true;
+  setTableCheatsMaker(nullptr);
 }
 
 }  // namespace
