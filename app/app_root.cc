@@ -1,6 +1,7 @@
 #include "app/app_root.h"
 
 #include "base/errors.h"
+#include "base/guard.h"
 #include "l10n/app_strings.h"
 #include "l10n/language_choice.h"
 
@@ -46,6 +47,33 @@ AppRoot* AppRoot::of(const Gtk::Widget& widget) {
     if (auto* root = dynamic_cast<AppRoot*>(w)) return root;
   }
   return nullptr;
+}
+
+RootRebuildListener::RootRebuildListener(Gtk::Widget& widget, const char* where,
+                                         std::function<void()> apply)
+    : widget_(widget), where_(where), apply_(std::move(apply)) {
+  realized_ = widget_.signal_realize().connect([this] { listen(); });
+  unrealized_ = widget_.signal_unrealize().connect([this] { stop(); });
+  if (widget_.get_realized()) listen();
+}
+
+RootRebuildListener::~RootRebuildListener() {
+  realized_.disconnect();
+  unrealized_.disconnect();
+  stop();
+}
+
+void RootRebuildListener::listen() {
+  if (rebuilt_) return;
+  if (AppRoot* root = AppRoot::of(widget_)) {
+    rebuilt_ = &root->rebuilt();
+    listener_ = rebuilt_->addListener([this] { guardCallback(where_, apply_); });
+  }
+}
+
+void RootRebuildListener::stop() {
+  if (rebuilt_) rebuilt_->removeListener(listener_);
+  rebuilt_ = nullptr;
 }
 
 Locale AppRoot::resolveLocale() const {

@@ -71,6 +71,29 @@ class AppRoot : public AppThemeScope, public ScreenContext {
   int rebuildCount_ = 0;
 };
 
+// Calls `apply` after each rebuild of the root that `widget` sits in, while the widget is
+// realized. It lets go when the widget leaves the window, so a page released on a later turn,
+// after its root may be gone, has nothing left to touch.
+class RootRebuildListener {
+ public:
+  RootRebuildListener(Gtk::Widget& widget, const char* where, std::function<void()> apply);
+  RootRebuildListener(const RootRebuildListener&) = delete;
+  RootRebuildListener& operator=(const RootRebuildListener&) = delete;
+  ~RootRebuildListener();
+
+ private:
+  void listen();
+  void stop();
+
+  Gtk::Widget& widget_;
+  const char* where_;
+  std::function<void()> apply_;
+  Notifier* rebuilt_ = nullptr;
+  ListenerId listener_ = 0;
+  sigc::connection realized_;
+  sigc::connection unrealized_;
+};
+
 // The screen context above `widget` (the AppRoot or a test's); a StateError without one.
 const ScreenContext& screenContextOf(const Gtk::Widget& widget);
 

@@ -67,10 +67,6 @@ std::string MenuLinks::websiteAddress() const {
   return websiteForLanguage(resolveAppLocale(settings_.language(), preferred).languageCode);
 }
 
-MenuLinks::~MenuLinks() {
-  if (rebuilt_) rebuilt_->removeListener(rebuiltListener_);
-}
-
 void MenuLinks::applyTexts() {
   website_.setLabel(AppStrings::of(screenContextOf(*this)).menuWebsite());
 }
@@ -78,12 +74,6 @@ void MenuLinks::applyTexts() {
 void MenuLinks::on_realize() {
   Gtk::Box::on_realize();
   applyTexts();
-  if (rebuilt_) return;
-  if (AppRoot* root = AppRoot::of(*this)) {
-    rebuilt_ = &root->rebuilt();
-    rebuiltListener_ =
-        rebuilt_->addListener([this] { guardCallback("menu links", [&] { applyTexts(); }); });
-  }
 }
 
 }  // namespace vellisar

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_root.h"
 #include "app/settings_store.h"
 #include "base/notifier.h"
 #include "l10n/locale.h"
@@ -36,7 +37,6 @@ class MenuLinks : public Gtk::Box {
 
   explicit MenuLinks(SettingsStore& settings = SettingsStore::instance(),
                      PreferredLocales preferredLocales = platformPreferredLocalesReader());
-  ~MenuLinks() override;
 
   MenuLinkButton& impressum() { return impressum_; }
   MenuLinkButton& website() { return website_; }
@@ -53,11 +53,10 @@ class MenuLinks : public Gtk::Box {
 
   SettingsStore& settings_;
   PreferredLocales preferredLocales_;
-  Notifier* rebuilt_ = nullptr;
-  ListenerId rebuiltListener_ = 0;
   MenuLinkButton impressum_;
   Gtk::Label bar_{"|"};
   MenuLinkButton website_;
+  RootRebuildListener rebuilt_{*this, "menu links", [this] { applyTexts(); }};
 };
 
 }  // namespace vellisar

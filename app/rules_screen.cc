@@ -367,7 +367,6 @@ RulesScreen::RulesScreen(const AssetStore& assets, SettingsStore& settings)
 
 RulesScreen::~RulesScreen() {
   if (state_) state_->removeListener(listener_);
-  if (rebuilt_) rebuilt_->removeListener(rebuiltListener_);
 }
 
 void RulesScreen::applyTexts() {
@@ -380,11 +379,6 @@ void RulesScreen::on_realize() {
   Gtk::Box::on_realize();
   if (state_) return;
   applyTexts();
-  if (AppRoot* root = AppRoot::of(*this)) {
-    rebuilt_ = &root->rebuilt();
-    rebuiltListener_ =
-        rebuilt_->addListener([this] { guardCallback("rules texts", [&] { applyTexts(); }); });
-  }
   state_ = std::make_unique<RulesScreenState>(assets_,
                                               currentAppLocale(settings_.language()).languageCode);
   listener_ = state_->addListener([this] { guardCallback("rules refresh", [&] { refresh(); }); });

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "app/app_root.h"
 #include "app/rules_document.h"
 #include "app/settings_store.h"
 #include "base/notifier.h"
@@ -140,9 +141,6 @@ class RulesScreen : public Gtk::Box {
   SettingsStore& settings_;
   std::unique_ptr<RulesScreenState> state_;
   ListenerId listener_ = 0;
-  // The root's rebuild after a change of language: the texts follow, the rules stay as read.
-  Notifier* rebuilt_ = nullptr;
-  ListenerId rebuiltListener_ = 0;
   Gtk::Box page_{Gtk::ORIENTATION_VERTICAL};
   Gtk::Box bar_{Gtk::ORIENTATION_HORIZONTAL, 8};
   Gtk::Button back_;
@@ -154,6 +152,8 @@ class RulesScreen : public Gtk::Box {
   Gtk::Box list_{Gtk::ORIENTATION_VERTICAL, 12};
   std::vector<RulesSectionTile*> tiles_;
   bool listBuilt_ = false;
+  // After a change of language the texts follow; the rules stay as read.
+  RootRebuildListener rebuilt_{*this, "rules texts", [this] { applyTexts(); }};
 };
 
 // The bundle's packaged assets: the launcher's when it runs the application, else those beside

@@ -5,6 +5,7 @@
 #include <fstream>
 
 #include "app/app_root.h"
+#include "app/menu_links.h"
 #include "app/rules_screen.h"
 #include "app/screen_test_scope.h"
 #include "l10n/app_strings.h"
@@ -266,6 +267,62 @@ TEST_F(RulesScreenTest, ALanguageChangeWhileOpenChangesTheTitleButNotTheRules) {
   EXPECT_NE(findByText(*screen, "Правила"), nullptr);
   EXPECT_EQ(screen->state().sections(), sections);
   EXPECT_NE(findByText(*screen, "The game"), nullptr);
+}
+
+// The navigator lets a popped page go on a later turn, which can come after its root is gone
+// (the window closed in between). Whatever follows the root's language changes must have let
+// go of it by then; and while it is shown it still follows them.
+TEST_F(RulesScreenTest, APagePoppedFromARootThatGoesFirstLetsGoOfItCleanly) {
+  const AssetStore assets(VELLISAR_ASSETS_DIR);
+  struct Case {
+    const char* name;
+    std::function<std::shared_ptr<Gtk::Widget>()> make;
+    const char* english;
+    const char* russian;
+  };
+  const std::vector<Case> cases = {
+      {"rules viewer", [&] { return std::make_shared<RulesScreen>(assets, settings_); }, "Rules",
+       "Правила"},
+      {"menu links",
+       [&] {
+         auto page = std::make_shared<Gtk::Box>();
+         page->pack_start(*Gtk::make_managed<MenuLinks>(settings_), Gtk::PACK_SHRINK);
+         page->show_all();
+         return std::static_pointer_cast<Gtk::Widget>(page);
+       },
+       "Website", "Сайт"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    settings_.setLanguage(AppLanguage::english);
+    std::shared_ptr<Gtk::Widget> kept;
+    AppRootOptions options;
+    options.routes["/"] = [] { return std::make_shared<Gtk::Label>("home"); };
+    options.routes["/page"] = [&] {
+      kept = c.make();
+      return kept;
+    };
+    options.splashIcon = "/nonexistent/icon.png";
+    options.scheduler = &scope_->clock;
+    options.preferredLocales = [] { return std::vector<Locale>{}; };
+    auto root = std::make_unique<AppRoot>(settings_, std::move(options));
+    scope_->pack_start(*root, Gtk::PACK_EXPAND_WIDGET);
+    mount(*scope_, 480, 760);
+    (void)root->navigator().pushNamed("/page");
+    ASSERT_TRUE(pumpUntil([&] { return kept && kept->get_mapped(); }));
+    settings_.setLanguage(AppLanguage::russian);
+    settle(*scope_);
+    EXPECT_NE(findByText(*kept, c.russian), nullptr) << "the shown page follows the language";
+
+    root->navigator().pop();
+    ASSERT_TRUE(pumpUntil([&] { return !kept->get_realized(); }));
+    scope_->remove(*root);
+    root.reset();
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    // The page outlives its root here, as it does when the window closes before its release.
+    kept.reset();
+  }
 }
 
 TEST_F(RulesScreenTest, WithoutTheAssetTheScreenSaysTheRulesCouldNotBeLoaded) {
