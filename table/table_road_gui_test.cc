@@ -409,7 +409,8 @@ TEST_F(TableRoadTest, WhatClosesOverAPanelGivesTheFocusBackToItsAnswer) {
   const RoundSummary round{.declarerSeat = 1, .contract = 120, .deltas = {0, -120, 0}};
   auto roundOver = [&] { return showOnTable(game, std::make_shared<RoundOverPrompt>(round)); };
   auto playOrGiveUp = [&] {
-    return showOnTable(game, std::make_shared<PlayOrGiveUpPrompt>(120, 60, 120));
+    return showOnTable(
+        game, std::make_shared<PlayOrGiveUpPrompt>(120, 0, std::array<Points, 3>{-120, 60, 60}));
   };
   struct Case {
     const char* name;
