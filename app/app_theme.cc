@@ -78,6 +78,9 @@ std::string appThemeCss(const AppTheme& t) {
   css += "* { outline-style: solid; outline-width: 2px; outline-color: @cream; }\n";
   css += "button.toggle:checked { outline-color: @darkFill; }\n";
   css += ".sinking-button, .focus-ring { outline-offset: 3px; }\n";
+  // Selected text and a focused field in the theme's gold rather than the stock theme's blue.
+  css += "selection { background-color: @gold; color: @darkFill; }\n";
+  css += "entry:focus { border-color: @goldDeep; box-shadow: inset 0 0 0 1px @goldDeep; }\n";
   return css;
 }
 

@@ -373,6 +373,40 @@ TEST_F(LobbyInTheRootTest, EverySkillChipShowsItsRingOutsideIt) {
   }
 }
 
+// The lobby's fields show their focus and the text selected in them in the theme's gold, with
+// nothing of GTK's stock blue.
+TEST_F(LobbyInTheRootTest, AFocusedFieldAndItsSelectionAreInTheThemesGold) {
+  if (!hasXTest()) GTEST_SKIP() << "no XTEST";
+  MultiplayerScreen* lobby = openFocusedLobby();
+  ASSERT_NE(lobby, nullptr);
+  const Rgb gold{kAppTheme.gold.r, kAppTheme.gold.g, kAppTheme.gold.b};
+  const Rgb stockBlue{53, 132, 228};
+  for (Gtk::Entry* field : {&lobby->nameField(), &lobby->codeField()}) {
+    SCOPED_TRACE(field->get_name());
+    field->grab_focus();
+    field->set_text("WWWWWWWW");
+    turn(3);
+    key(GDK_KEY_a, GDK_CONTROL_MASK);
+    ASSERT_TRUE(until([&] {
+      int start = 0, end = 0;
+      return field->get_selection_bounds(start, end) && end - start == field->get_text_length();
+    }));
+    turn(10);
+    const testing::Snapshot shot = testing::Snapshot::ofScreen(window());
+    shot.writePngIfAsked("lobby-" + field->get_name() + "-selection");
+    const Gdk::Rectangle r = boundsInWindow(*field);
+    int onGold = 0, onBlue = 0;
+    for (int y = r.get_y(); y < r.get_y() + r.get_height(); ++y) {
+      for (int x = r.get_x(); x < r.get_x() + r.get_width(); ++x) {
+        if (colorNear(shot.at(x, y), gold, 24)) ++onGold;
+        if (colorNear(shot.at(x, y), stockBlue, 24)) ++onBlue;
+      }
+    }
+    EXPECT_EQ(onBlue, 0);
+    EXPECT_GT(onGold, 100) << "no selection on gold";
+  }
+}
+
 // Connecting hides the form's actions: the focus goes to Cancel, with its ring, and the Return
 // that joined, held down, repeats there without cancelling; once it is let go Return cancels,
 // and the focus goes back to the code field.

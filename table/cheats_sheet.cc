@@ -2,6 +2,10 @@
 
 #include <gtkmm/flowbox.h>
 
+#include <algorithm>
+#include <optional>
+#include <vector>
+
 #include "app/app_theme.h"
 #include "app/table_screen_state.h"
 #include "app/test_options.h"
@@ -11,10 +15,42 @@
 #include "table/table_game.h"
 #include "table/table_screen.h"
 #include "toolkit/dialog_layer.h"
+#include "toolkit/keyboard_focus.h"
 
 namespace vellisar {
 
 namespace {
+
+// The controls below `widget` that can take the focus, in the order of the tree.
+void collectFocusable(Gtk::Widget& widget, std::vector<Gtk::Widget*>& out) {
+  if (widget.get_can_focus()) out.push_back(&widget);
+  if (auto* container = dynamic_cast<Gtk::Container*>(&widget)) {
+    for (Gtk::Widget* child : container->get_children()) collectFocusable(*child, out);
+  }
+}
+
+std::vector<Gtk::Widget*> focusableIn(Gtk::Widget& widget) {
+  std::vector<Gtk::Widget*> out;
+  collectFocusable(widget, out);
+  return out;
+}
+
+// Gives the focus to the control at `index`, or, when that one cannot take it now, to the
+// nearest one after or before it that can.
+void focusNearest(const std::vector<Gtk::Widget*>& controls, size_t index) {
+  if (controls.empty()) return;
+  index = std::min(index, controls.size() - 1);
+  for (size_t step = 0; step < controls.size(); ++step) {
+    for (size_t i : {index + step, index - step}) {
+      if (i >= controls.size()) continue;
+      Gtk::Widget* control = controls[i];
+      if (control->is_sensitive() && control->get_visible()) {
+        control->grab_focus();
+        if (control->has_focus()) return;
+      }
+    }
+  }
+}
 
 const char* const kCheatsCss =
     ".cheats-sheet, .cheats-sheet viewport { background: transparent; }\n"
@@ -332,6 +368,13 @@ void CheatsSheet::on_realize() {
 }
 
 void CheatsSheet::rebuild() {
+  // The rebuild replaces every control, the focused one too; the keys stay where they were.
+  std::optional<size_t> focused;
+  if (Gtk::Widget* focus = windowFocus(list_); focus != nullptr && holdsFocus(list_)) {
+    const std::vector<Gtk::Widget*> before = focusableIn(list_);
+    const auto at = std::find(before.begin(), before.end(), focus);
+    if (at != before.end()) focused = static_cast<size_t>(at - before.begin());
+  }
   for (Gtk::Widget* child : list_.get_children()) {
     list_.remove(*child);
     delete child;
@@ -363,6 +406,7 @@ void CheatsSheet::rebuild() {
     list_.pack_start(*makeCheatsTableSection(controller), Gtk::PACK_SHRINK);
   }
   list_.show_all();
+  if (focused && controller) focusNearest(focusableIn(list_), *focused);
 }
 
 Future<void> showCheatsSheet(Gtk::Widget& context, std::weak_ptr<CheatsController> controller,

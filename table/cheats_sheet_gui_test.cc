@@ -11,6 +11,7 @@
 #include "table/fake_cheats_target.h"
 #include "testing/gui_harness.h"
 #include "toolkit/dialog_layer.h"
+#include "toolkit/keyboard_focus.h"
 #include "toolkit/navigator.h"
 
 namespace vellisar {
@@ -139,6 +140,47 @@ TEST_F(CheatsSheetTest, StepsTypedValuesAndEndingsByTaps) {
   tap(in("cheats-seat-2", "cheats-redeal this round, good cards here"));
   ASSERT_TRUE(pumpUntil([&] { return *closed; }));
   EXPECT_EQ(redealt_, std::vector<int>{2});
+}
+
+// A control pressed by keys is rebuilt with the whole sheet; the focus stays in the sheet, on the
+// same control or, when that one is disabled now, the nearest that is not, so the keys go on
+// and Escape still closes the sheet.
+TEST_F(CheatsSheetTest, AControlPressedByKeysLeavesTheFocusInTheRebuiltSheet) {
+  ASSERT_TRUE(hasXTest());
+  struct Case {
+    const char* parent;
+    const char* control;
+    bool staysEnabled;
+  };
+  for (const Case& c : {Case{"cheats-seat-0", "cheats-+50", true},
+                        Case{"cheats-table", "cheats-declarer gave up", false}}) {
+    SCOPED_TRACE(c.control);
+    auto controller = std::make_shared<CheatsController>(std::make_unique<FakeTarget>(table_));
+    auto closed = open(controller);
+    Gtk::Widget& control = in(c.parent, c.control);
+    control.grab_focus();
+    // Controls take presses once they have been on screen for a moment.
+    scope_->clock.advance(Millis(600));
+    settle(window());
+    realKey(window(), GDK_KEY_Return);
+    // GTK clicks a button activated by a key once its pressed look has shown.
+    pumpFor(std::chrono::milliseconds(400));
+    turn();
+    Gtk::Widget* focus = window().get_focus();
+    ASSERT_NE(focus, nullptr) << "the focus went with the control";
+    EXPECT_TRUE(holdsFocus(byName("cheats-sheet")));
+    if (c.staysEnabled) {
+      EXPECT_EQ(focus->get_name(), c.control);
+      EXPECT_NE(focus, &control) << "the sheet was not rebuilt";
+    } else {
+      EXPECT_FALSE(in(c.parent, c.control).get_sensitive());
+      EXPECT_TRUE(focus->is_sensitive());
+    }
+    realKey(window(), GDK_KEY_Escape);
+    ASSERT_TRUE(pumpUntil([&] { return *closed; }));
+    controller->dispose();
+    settle(window());
+  }
 }
 
 TEST_F(CheatsSheetTest, TheNoteOnlyUntilTheRunnerComesAndATapOnTheBarrierCloses) {
