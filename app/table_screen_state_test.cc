@@ -234,15 +234,6 @@ TEST(TableScreenStateTest, ARiggedRedealRestartsTheDealWithTheStrongHandAndNoDec
   EXPECT_EQ(f.match().runner()->currentDeal()->deal().hands[2], riggedDeal(2).hands[2]);
   EXPECT_EQ(f.screen->latestSnapshot()->handNo, snapshot.handNo);
   EXPECT_EQ(f.screen->latestSnapshot()->scores, snapshot.scores);
-
-  // Undo afterwards does not deal the rigged cards again.
-  f.answer();
-  f.answer();
-  if (f.match().canUndo()) {
-    f.screen->undo();
-    f.game();
-    EXPECT_FALSE(f.match().setup().riggedDeal.has_value());
-  }
   setTableCheatsMaker(nullptr);
 }
 
@@ -390,6 +381,63 @@ class FakeTableScreenHost : public TableScreenHost {
     open.complete();
   }
 };
+
+// The cards of the deal in progress, if one is.
+std::optional<Deal> dealtNow(ScreenFixture& f) {
+  MatchRunner* runner = f.match().runner();
+  if (!runner || !runner->currentDeal()) return std::nullopt;
+  return runner->currentDeal()->deal();
+}
+
+// Undo within a rigged deal and a resume of a game saved in one deal the rigged cards again and
+// replay the answers given to them; the saved game is never discarded.
+TEST(TableScreenStateTest, UndoAndAResumeInARiggedDealDealTheRiggedCardsAgain) {
+  AppStrings::load(englishLocale());
+  ScreenFixture f;
+  f.game();
+  f.scheduler.runUntilIdle();
+  f.screen->riggedRedeal(0);
+  f.game();
+  f.scheduler.runUntilIdle();
+  const Deal rigged = riggedDeal(0);
+  ASSERT_EQ(dealtNow(f), rigged);
+  const int handNo = f.screen->latestSnapshot()->handNo;
+  for (int asks = 0; asks < 10 && !f.match().canUndo(); ++asks) f.answer();
+  ASSERT_TRUE(f.match().canUndo());
+  ASSERT_EQ(f.screen->latestSnapshot()->handNo, handNo) << "still the rigged deal";
+  const SavedMatch midDeal = *f.savedGame();
+  const std::vector<Decision> made = f.log();
+  ASSERT_EQ(midDeal.decisions, made);
+  const size_t kept = *f.match().undoPoint();
+
+  f.screen->undo();
+  FakeTableScreenHost host;
+  f.screen->setHost(&host);
+  f.game();
+  f.scheduler.runUntilIdle();
+  EXPECT_EQ(dealtNow(f), rigged);
+  EXPECT_EQ(f.log(), std::vector<Decision>(made.begin(), made.begin() + kept));
+  EXPECT_EQ(f.game().table.human.asked.size(), 1u) << "asked again after the replay";
+  EXPECT_TRUE(host.titles.empty());
+  EXPECT_EQ(std::ranges::count(f.saved.changes, "remove"), 0);
+  ASSERT_TRUE(f.savedGame());
+  EXPECT_EQ(f.savedGame()->match, midDeal.match);
+
+  // Left in the middle of the deal, then Continue.
+  ScreenFixture resumed(midDeal);
+  FakeTableScreenHost resumedHost;
+  resumed.screen->setHost(&resumedHost);
+  resumed.game();
+  resumed.scheduler.runUntilIdle();
+  EXPECT_EQ(dealtNow(resumed), rigged);
+  ASSERT_NE(resumed.match().replayCursor(), nullptr);
+  EXPECT_EQ(resumed.match().replayCursor()->position(), made.size());
+  EXPECT_EQ(resumed.game().table.human.asked.size(), 1u);
+  EXPECT_TRUE(resumedHost.titles.empty());
+  EXPECT_EQ(std::ranges::count(resumed.saved.changes, "remove"), 0);
+  ASSERT_TRUE(resumed.savedGame());
+  EXPECT_EQ(resumed.savedGame()->match, midDeal.match);
+}
 
 TEST(TableScreenStateTest, AResumeThatCannotReplayIsToldThenLeavesTheTable) {
   AppStrings::load(englishLocale());

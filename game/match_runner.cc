@@ -98,7 +98,8 @@ MatchSnapshot MatchRunner::snapshot(int firstBidder, int handNo) const {
                        .handsSinceGoldenCheck = state_.handsSinceGoldenCheck,
                        .anyMadeOrderSinceGoldenCheck = state_.anyMadeOrderSinceGoldenCheck,
                        .firstBidder = firstBidder,
-                       .handNo = handNo};
+                       .handNo = handNo,
+                       .riggedDeal = riggedDeal_};
 }
 
 void MatchRunner::restore(const MatchSnapshot& snapshot) {
@@ -122,6 +123,8 @@ void MatchRunner::restore(const MatchSnapshot& snapshot) {
   state_.goldenRingArmed = snapshot.goldenRingArmed;
   state_.handsSinceGoldenCheck = snapshot.handsSinceGoldenCheck;
   state_.anyMadeOrderSinceGoldenCheck = snapshot.anyMadeOrderSinceGoldenCheck;
+  // A rigged deal given to this runner is newer than the one the snapshot was dealt with.
+  if (!riggedDeal_) riggedDeal_ = snapshot.riggedDeal;
 }
 
 Task<DealOutcome> MatchRunner::playDeal(Deal deal, int firstBidder) {

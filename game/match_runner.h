@@ -57,8 +57,10 @@ class MatchRunner {
   // the 101st shuffle untested.
   Deal deal();
   bool isAcceptableDeal(const Deal& deal) const { return vellisar::isAcceptableDeal(deal, rules_); }
+  // The match as it stands, with the rigged deal still pending, if any.
   MatchSnapshot snapshot(int firstBidder, int handNo) const;
-  // Raises a ProtocolException for a deck that is not the 24 cards once each.
+  // Raises a ProtocolException for a deck that is not the 24 cards once each. The snapshot's
+  // rigged deal becomes pending unless the runner was given one of its own.
   void restore(const MatchSnapshot& snapshot);
   void applyScores(const DealScoreResult& result) { state_.applyScores(result); }
   void updateGoldenRing(bool madeContract) { state_.updateGoldenRing(madeContract, rules_); }

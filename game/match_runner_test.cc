@@ -6,6 +6,7 @@
 
 #include "base/scheduler.h"
 #include "game/protocol_exception.h"
+#include "game/rigged_deal.h"
 #include "testing/auto_seat_player.h"
 #include "testing/card_text.h"
 #include "testing/recording_presenter.h"
@@ -147,6 +148,32 @@ TEST(MatchRunnerTest, DealsTheRiggedDealOnceThenShuffles) {
   EXPECT_EQ(runner.deal(), dealFromDeck(shuffled));
   EXPECT_EQ(runner.deck(), shuffled);
   EXPECT_EQ(runner.random().state(), reference.state());
+}
+
+// The snapshot of a deal start holds the rigged deal about to be dealt, so that a runner restored
+// from it (undo, a resumed game) deals the same cards; a rigged deal given to that runner is the
+// newer one and goes first.
+TEST(MatchRunnerTest, ASnapshotBeforeARiggedDealDealsItAgain) {
+  const Deal rigged = riggedDeal(1);
+  Match original({}, std::nullopt, rigged, 77);
+  original.runScored(2);
+  ASSERT_GE(original.snapshots.size(), 2u);
+  ASSERT_EQ(original.presenter.deals[0], rigged);
+
+  Match restored({}, original.snapshots[0], std::nullopt, 77);
+  restored.runScored(2);
+  EXPECT_EQ(restored.presenter.deals, original.presenter.deals);
+  EXPECT_EQ(restored.snapshots, original.snapshots);
+
+  const Deal newer = riggedDeal(2);
+  Match redealt({}, original.snapshots[0], newer, 77);
+  redealt.runScored(1);
+  ASSERT_FALSE(redealt.presenter.deals.empty());
+  EXPECT_EQ(redealt.presenter.deals[0], newer);
+  // The next deal shuffles as the first match did after its rigged deal.
+  Match next({}, original.snapshots[1], std::nullopt, 77);
+  next.runScored(1);
+  EXPECT_EQ(next.presenter.deals[0], original.presenter.deals[1]);
 }
 
 TEST(MatchRunnerTest, After100RejectedShufflesThe101stIsDealtUntested) {

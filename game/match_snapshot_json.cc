@@ -47,6 +47,15 @@ Json toJson(const MatchSnapshot& snapshot) {
   json["anyMadeOrderSinceGoldenCheck"] = snapshot.anyMadeOrderSinceGoldenCheck;
   json["firstBidder"] = snapshot.firstBidder;
   json["handNo"] = snapshot.handNo;
+  // Only when rigged, so that every other snapshot is written exactly as before.
+  if (snapshot.riggedDeal) {
+    Json rigged = Json::array();
+    for (const auto& hand : snapshot.riggedDeal->hands) {
+      for (const Card card : hand) rigged.push_back(card.code());
+    }
+    for (const Card card : snapshot.riggedDeal->widow) rigged.push_back(card.code());
+    json["riggedDeal"] = std::move(rigged);
+  }
   return json;
 }
 
@@ -74,6 +83,14 @@ MatchSnapshot matchSnapshotFromJson(const Json& json) {
   snapshot.firstBidder = requireSmallInt(json, "firstBidder", 0, kSeats - 1);
   // A deal number at the limit would end the match before its deal.
   snapshot.handNo = requireSmallInt(json, "handNo", 0, kMaxDealsPerMatch - 1);
+  // Older saved games have no rigged deal.
+  if (const auto rigged = json.find("riggedDeal"); rigged != json.end() && !rigged->is_null()) {
+    const std::vector<Card> dealt = decodeCards(*rigged);
+    if (!isFullDeck(dealt)) {
+      throw ProtocolException("a stored rigged deal must hold each of the 24 cards once");
+    }
+    snapshot.riggedDeal = Deal::fromDeck(dealt);
+  }
   return snapshot;
 }
 

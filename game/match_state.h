@@ -1,5 +1,6 @@
 #pragma once
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "game/agreements.h"
@@ -60,6 +61,9 @@ struct MatchSnapshot {
   bool anyMadeOrderSinceGoldenCheck = false;
   int firstBidder = 0;  // the seat that opens this deal's auction
   int handNo = 0;       // this deal's number, from 0, redeals counted
+  // The developer panel's prepared deal, dealt in place of this deal's shuffle; kept here so that
+  // undo and a resume deal the same cards again.
+  std::optional<Deal> riggedDeal{};
 
   bool operator==(const MatchSnapshot&) const = default;
 };

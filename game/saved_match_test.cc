@@ -12,6 +12,7 @@
 #include "base/scheduler.h"
 #include "game/hand_record_json.h"
 #include "game/match_snapshot_json.h"
+#include "game/rigged_deal.h"
 #include "testing/fake_saved_match_store.h"
 #include "testing/task_runner.h"
 
@@ -86,6 +87,45 @@ TEST_F(SavedMatchTest, WritesTheCompactFormatAndReadsItBack) {
   EXPECT_EQ(store.text, kGolden);
   EXPECT_EQ(load(), saved);
   EXPECT_TRUE(log.lines().empty());
+}
+
+// A game saved in a rigged deal keeps the rigged cards after the deal number; a game without one
+// is written as before, and a saved game from before the key loads with none.
+TEST_F(SavedMatchTest, ARiggedDealIsStoredAfterTheDealNumberAndReadBack) {
+  SavedMatch saved = sampleMatch();
+  saved.match.riggedDeal = riggedDeal(1);
+  std::string expected = kGolden;
+  const std::string tail = R"("handNo":1})";
+  expected.replace(expected.find(tail), tail.size(),
+                   R"("handNo":1,"riggedDeal":[0,1,2,3,6,7,8,23,22,21,20,5,4,11,)"
+                   R"(9,10,12,13,14,15,16,17,18,19]})");
+  EXPECT_EQ(toJsonText(saved.toJson()), expected);
+  storeSavedMatchText(store, saved.toJson());
+  EXPECT_EQ(load(), saved);
+
+  Json json = saved.toJson();
+  json["match"]["riggedDeal"] = nullptr;
+  store.text = toJsonText(json);
+  ASSERT_TRUE(load());
+  EXPECT_EQ(load()->match.riggedDeal, std::nullopt);
+
+  struct Case {
+    const char* name;
+    std::function<void(Json&)> spoil;
+  };
+  const Case cases[] = {
+      {"23 cards", [](Json& rigged) { rigged.erase(23); }},
+      {"a card twice", [](Json& rigged) { rigged[0] = 1; }},
+      {"a code as text", [](Json& rigged) { rigged[3] = "3"; }},
+      {"code 24", [](Json& rigged) { rigged[3] = 24; }},
+      {"not a list", [](Json& rigged) { rigged = Json::object(); }},
+  };
+  for (const auto& c : cases) {
+    Json spoilt = saved.toJson();
+    c.spoil(spoilt["match"]["riggedDeal"]);
+    store.text = toJsonText(spoilt);
+    EXPECT_EQ(load(), std::nullopt) << c.name;
+  }
 }
 
 TEST_F(SavedMatchTest, DecisionValuesLoadAsStored) {

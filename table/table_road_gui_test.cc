@@ -16,6 +16,7 @@
 #include "app/test_options.h"
 #include "base/debug_log.h"
 #include "base/spawn.h"
+#include "game/rigged_deal.h"
 #include "game/saved_match.h"
 #include "l10n/app_strings.h"
 #include "l10n/language_choice.h"
@@ -502,6 +503,117 @@ TEST_F(TableRoadTest, WhatClosesOverAPanelGivesTheFocusBackToItsAnswer) {
   TestOptions::instance().resetForTesting();
   isReleaseInstall = true;
   setTableCheatsMaker(nullptr);
+}
+
+// A test installation's cheats: "redeal this round, good cards here" for the left opponent (who
+// then declares, so that the player gets to play a card in the deal), then undo, then Back and
+// Continue. Each time the table deals the rigged cards again with the answers given to them, and
+// the saved game is never lost.
+TEST_F(TableRoadTest, ARiggedRedealComesBackAfterUndoAndAfterContinue) {
+  const milliseconds patience(30000);
+  settings_.setAnimationSpeed(AnimationSpeed::instant);
+  installTableCheats();
+  TestOptions::instance().resetForTesting();
+  isReleaseInstall = false;
+  struct Restore {
+    ~Restore() {
+      TestOptions::instance().resetForTesting();
+      isReleaseInstall = true;
+      setTableCheatsMaker(nullptr);
+    }
+  } restore;
+  for (int i = 0; i < TestOptions::kTapsToUnlock; ++i) TestOptions::instance().registerVersionTap();
+  open(1280, 720);
+  const std::string lost = AppStrings::current().resumeFailedTitle();
+  const Deal rigged = riggedDeal(1);
+  const auto dealt = [](TableScreen& screen) -> std::optional<Deal> {
+    MatchRunner* runner = screen.game()->match().runner();
+    if (!runner || !runner->currentDeal()) return std::nullopt;
+    return runner->currentDeal()->deal();
+  };
+  // Answered automatically until the player is to play a card with nothing over the side
+  // buttons, and undo is offered when asked for.
+  const auto playUntilFree = [&](TableScreen& screen, bool withUndo) {
+    return pumpUntil(
+        [&] {
+          TableGame& game = *screen.game();
+          const bool undoReady = !withUndo || game.match().canUndo();
+          if (game.hasPendingPlay() && undoReady) {
+            // The side buttons show once the table has taken the play.
+            return screen.cheatsButton().get_mapped() && !screen.promptOverlay()->get_visible() &&
+                   (!withUndo || screen.undoButton().get_mapped());
+          }
+          if (asked(screen)) game.answerPendingAutomatically();
+          return false;
+        },
+        patience);
+  };
+  // The table rebuilt from a snapshot, once its replay is over or the saved game was lost.
+  const auto replayed = [&](TableScreen& screen) {
+    return pumpUntil(
+        [&] {
+          return findByText(window(), lost) != nullptr ||
+                 (screen.game() && !screen.resumeCover().get_visible() && asked(screen));
+        },
+        patience);
+  };
+
+  realClick(menu().entryButton(MenuEntryKind::newGame));
+  TableScreen& screen = table();
+  ASSERT_TRUE(playUntilFree(screen, false));
+  settle(window());
+  realClick(screen.cheatsButton());
+  ASSERT_TRUE(pumpUntil([&] { return findByName(window(), "cheats-seat-1") != nullptr; }));
+  ready(window());
+  auto& sheet = dynamic_cast<CheatsSheet&>(*findByName(window(), "cheats-sheet"));
+  Gtk::Widget& redeal =
+      *findByName(*findByName(sheet, "cheats-seat-1"), "cheats-redeal this round, good cards here");
+  int x = 0, y = 0;
+  if (redeal.translate_coordinates(sheet.list(), 0, 0, x, y)) {
+    sheet.get_vadjustment()->set_value(std::max(0, y - 40));
+    settle(window());
+  }
+  TableGame* before = screen.game();
+  realClick(redeal);
+  ASSERT_TRUE(pumpUntil([&] { return screen.game() && screen.game() != before && asked(screen); },
+                        patience));
+  EXPECT_EQ(dealt(screen), rigged);
+  shot("road-rigged-01-dealt");
+
+  // Undo within the rigged deal.
+  ASSERT_TRUE(playUntilFree(screen, true));
+  ASSERT_EQ(dealt(screen), rigged) << "still the rigged deal";
+  const std::vector<Decision> made = screen.game()->match().initDecisionLog().entries();
+  const size_t kept = *screen.game()->match().undoPoint();
+  settle(window());
+  before = screen.game();
+  realClick(screen.undoButton());
+  ASSERT_TRUE(pumpUntil([&] { return screen.game() && screen.game() != before; }, patience));
+  ASSERT_TRUE(replayed(screen));
+  EXPECT_EQ(findByText(window(), lost), nullptr);
+  EXPECT_EQ(dealt(screen), rigged);
+  EXPECT_EQ(screen.game()->match().initDecisionLog().entries(),
+            std::vector<Decision>(made.begin(), made.begin() + kept));
+  shot("road-rigged-02-undone");
+
+  // A few more answers, then Back and Continue.
+  ASSERT_TRUE(playUntilFree(screen, true));
+  ASSERT_EQ(dealt(screen), rigged);
+  const std::vector<Decision> saved = screen.game()->match().initDecisionLog().entries();
+  ASSERT_TRUE(savedGame().has_value());
+  EXPECT_EQ(savedGame()->decisions, saved);
+  realKey(window(), GDK_KEY_Escape);
+  ASSERT_TRUE(pumpUntil([&] { return topIs("/"); }));
+  ASSERT_TRUE(pumpUntil([&] { return shownEntries().size() == 4; }));
+  ready(menu());
+  realClick(menu().entryButton(MenuEntryKind::resume));
+  TableScreen& resumed = table();
+  ASSERT_TRUE(replayed(resumed));
+  EXPECT_EQ(findByText(window(), lost), nullptr);
+  EXPECT_EQ(dealt(resumed), rigged);
+  EXPECT_EQ(resumed.game()->match().initDecisionLog().entries(), saved);
+  EXPECT_TRUE(kv_.getString(kGameStateKey).has_value());
+  shot("road-rigged-03-continued");
 }
 
 }  // namespace
