@@ -306,17 +306,9 @@ TEST_F(LobbyInTheRootTest, TheBackArrowShowsItsWholeRing) {
   turn(10);
   const testing::Snapshot shot = testing::Snapshot::ofScreen(window());
   shot.writePngIfAsked("lobby-back-ring");
-  const Gdk::Rectangle r = boundsInWindow(back);
-  const int midX = r.get_x() + r.get_width() / 2;
-  const int midY = r.get_y() + r.get_height() / 2;
   // The ring lies 3 to 5 outside the button.
   const Rgb cream{kAppTheme.cream.r, kAppTheme.cream.g, kAppTheme.cream.b};
-  const std::vector<std::pair<const char*, Point>> sides{
-      {"left", {r.get_x() - 4.0, double(midY)}},
-      {"right", {r.get_x() + r.get_width() + 3.0, double(midY)}},
-      {"top", {double(midX), r.get_y() - 4.0}},
-      {"bottom", {double(midX), r.get_y() + r.get_height() + 3.0}}};
-  for (const auto& [side, at] : sides) {
+  for (const auto& [side, at] : ringProbes(boundsInWindow(back))) {
     EXPECT_NEAR_COLOR(shot.at(int(at.x), int(at.y)), cream, 40) << side;
   }
 }
@@ -359,15 +351,7 @@ TEST_F(LobbyInTheRootTest, EverySkillChipShowsItsRingOutsideIt) {
     turn(10);
     const testing::Snapshot shot = testing::Snapshot::ofScreen(window());
     shot.writePngIfAsked("lobby-" + name + "-ring");
-    const Gdk::Rectangle r = boundsInWindow(chip);
-    const int midX = r.get_x() + r.get_width() / 2;
-    const int midY = r.get_y() + r.get_height() / 2;
-    const std::vector<std::pair<const char*, Point>> sides{
-        {"left", {r.get_x() - 4.0, double(midY)}},
-        {"right", {r.get_x() + r.get_width() + 3.0, double(midY)}},
-        {"top", {double(midX), r.get_y() - 4.0}},
-        {"bottom", {double(midX), r.get_y() + r.get_height() + 3.0}}};
-    for (const auto& [side, at] : sides) {
+    for (const auto& [side, at] : ringProbes(boundsInWindow(chip))) {
       EXPECT_NEAR_COLOR(shot.at(int(at.x), int(at.y)), cream, 40) << side;
     }
   }

@@ -963,19 +963,6 @@ TEST_F(PromptOverlayTableGuiTest, TheGameOverBackdropCoversTheTableToEveryEdge) 
   }
 }
 
-// Light enough to be the ring: the backdrop and the answers' faces beside it are dark or gold.
-bool ringColoured(const testing::Rgb& c) { return c.r > 170 && c.g > 170 && c.b > 170; }
-
-// The four points, 4 outside the middle of each side of `r`, where the ring drawn round it lies.
-std::vector<std::pair<const char*, Point>> ringProbes(const Gdk::Rectangle& r) {
-  const double midX = r.get_x() + r.get_width() / 2.0;
-  const double midY = r.get_y() + r.get_height() / 2.0;
-  return {{"left", {r.get_x() - 4.0, midY}},
-          {"right", {r.get_x() + r.get_width() + 3.0, midY}},
-          {"top", {midX, r.get_y() - 4.0}},
-          {"bottom", {midX, r.get_y() + r.get_height() + 3.0}}};
-}
-
 // What the keys change on the game-over panel is repainted where it is drawn: after each Tab
 // the answer's ring is whole and none is left on the other, and once End has scrolled the
 // standings to their end nothing of the "more below" hint stays. Probes what the change
@@ -1015,13 +1002,13 @@ TEST_F(PromptOverlayTableGuiTest, TheGameOverPanelRepaintsWhatItsKeysChange) {
       testing::pumpFor(milliseconds(150));
       const auto shot = testing::Snapshot::ofScreen(window());
       shot.writePngIfAsked("prompt-overlay-game-over-tab-" + size + "-" + std::to_string(i));
-      for (const auto& [side, at] : ringProbes(drawnBounds(*overlay_, focus))) {
-        EXPECT_TRUE(ringColoured(shot.at(int(at.x), int(at.y))))
+      for (const auto& [side, at] : testing::ringProbes(drawnBounds(*overlay_, focus))) {
+        EXPECT_TRUE(testing::ringColoured(shot.at(int(at.x), int(at.y))))
             << "Tab " << i << ": " << focus.get_name() << " " << side << " "
             << shot.at(int(at.x), int(at.y));
       }
-      for (const auto& [side, at] : ringProbes(drawnBounds(*overlay_, *before))) {
-        EXPECT_FALSE(ringColoured(shot.at(int(at.x), int(at.y))))
+      for (const auto& [side, at] : testing::ringProbes(drawnBounds(*overlay_, *before))) {
+        EXPECT_FALSE(testing::ringColoured(shot.at(int(at.x), int(at.y))))
             << "Tab " << i << ": left behind on " << before->get_name() << " " << side;
       }
       before = &focus;

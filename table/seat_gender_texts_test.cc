@@ -14,19 +14,12 @@
 #include "l10n/app_strings.h"
 #include "table/prompt_panel_models.h"
 #include "table/score_log_texts.h"
+#include "table/seat_gender_testing.h"
 #include "table/seat_names.h"
 #include "testing/memory_key_value_store.h"
 
 namespace vellisar {
 namespace {
-
-// A seed whose first opponent is the nickname with this English form.
-std::optional<int64_t> seedDrawing(const std::string& english, const SettingsStore& settings) {
-  for (int64_t seed = 0; seed < 20000; ++seed) {
-    if (seatNamesForSeed(seed, settings)[1] == english) return seed;
-  }
-  return std::nullopt;
-}
 
 std::string filled(std::string pattern, const std::string& name) {
   const size_t at = pattern.find("{0}");
@@ -112,19 +105,9 @@ class SeatGenderTextsTest : public ::testing::Test {
 // A name the table chose agrees with its gender; the same name typed by a person or sent by a
 // server comes with none and keeps the plain forms.
 TEST_F(SeatGenderTextsTest, VerbsAgreeWithTheDrawnNicknameInBothLanguages) {
-  struct Seat {
-    const char* english;
-    bool feminine;
-    bool chosenByTheTable;
-  };
-  const Seat seats[] = {
-      {"Ophelia", true, true},   {"Scheherazade", true, true}, {"Alice", true, true},
-      {"Baba Yaga", true, true}, {"Vasilisa", true, true},     {"Sherlock", false, true},
-      {"Alice", true, false},
-  };
-  for (const Seat& seat : seats) {
+  for (const testing::GenderSeatCase& seat : testing::genderSeatCases()) {
     speak(false);
-    const std::optional<int64_t> seed = seedDrawing(seat.english, settings_);
+    const std::optional<int64_t> seed = testing::seedDrawing(seat.english, settings_);
     ASSERT_TRUE(seed) << seat.english;
     const SeatGenders genders = seat.chosenByTheTable ? seatGendersForSeed(*seed) : SeatGenders{};
     for (bool russian : {false, true}) {

@@ -13,19 +13,6 @@
 
 namespace vellisar::testing {
 
-// Light enough to be a side button's ring: the felt and the button's disc are dark or green.
-inline bool sideRingColoured(const Rgb& c) { return c.r > 170 && c.g > 170 && c.b > 170; }
-
-// The four points, 4 outside the middle of each side of `r`, where a ring drawn round it lies.
-inline std::vector<std::pair<const char*, Point>> sideRingProbes(const Gdk::Rectangle& r) {
-  const double midX = r.get_x() + r.get_width() / 2.0;
-  const double midY = r.get_y() + r.get_height() / 2.0;
-  return {{"left", {r.get_x() - 4.0, midY}},
-          {"right", {r.get_x() + r.get_width() + 3.0, midY}},
-          {"top", {midX, r.get_y() - 4.0}},
-          {"bottom", {midX, r.get_y() + r.get_height() + 3.0}}};
-}
-
 // Presses Tab through the X server once for each of `shown` and once more: each press puts the
 // focus on one of them, its ring drawn whole and none left on the one before, and every one is
 // visited before the focus comes round. Probes what the focus change repainted only, since a
@@ -51,8 +38,8 @@ inline void expectTabGoesRoundTheSideButtons(Gtk::Window& window, std::vector<Gt
     pumpFor(milliseconds(150));
     const Snapshot shot = Snapshot::ofScreen(window);
     shot.writePngIfAsked(shotName + "-" + std::to_string(i) + "-" + focus->get_name());
-    for (const auto& [side, at] : sideRingProbes(boundsInWindow(*focus))) {
-      EXPECT_TRUE(sideRingColoured(shot.at(int(at.x), int(at.y))))
+    for (const auto& [side, at] : ringProbes(boundsInWindow(*focus))) {
+      EXPECT_TRUE(ringColoured(shot.at(int(at.x), int(at.y))))
           << focus->get_name() << " " << side << " " << shot.at(int(at.x), int(at.y));
     }
     if (before && before != focus) {
@@ -60,11 +47,11 @@ inline void expectTabGoesRoundTheSideButtons(Gtk::Window& window, std::vector<Gt
       const Gdk::Rectangle f = boundsInWindow(*focus);
       const Gdk::Rectangle near(f.get_x() - 6, f.get_y() - 6, f.get_width() + 12,
                                 f.get_height() + 12);
-      for (const auto& [side, at] : sideRingProbes(boundsInWindow(*before))) {
+      for (const auto& [side, at] : ringProbes(boundsInWindow(*before))) {
         if (at.x >= near.get_x() && at.x < near.get_x() + near.get_width() &&
             at.y >= near.get_y() && at.y < near.get_y() + near.get_height())
           continue;
-        EXPECT_FALSE(sideRingColoured(shot.at(int(at.x), int(at.y))))
+        EXPECT_FALSE(ringColoured(shot.at(int(at.x), int(at.y))))
             << "left behind on " << before->get_name() << " " << side;
       }
     }

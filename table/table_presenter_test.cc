@@ -9,6 +9,7 @@
 
 #include "game/hand_record.h"
 #include "table/prompt_panel_models.h"
+#include "table/seat_gender_testing.h"
 #include "table/seat_names.h"
 #include "table/table_view_fixture.h"
 
@@ -416,21 +417,9 @@ TEST_F(TablePresenterTest, AComputerSeatsLinesAgreeWithItsName) {
        "score: {0}: Knocked off the barrel", "score: {0}: Сброшен с бочки",
        "score: {0}: Сброшена с бочки"},
   };
-  struct Seat {
-    const char* english;
-    bool feminine;
-    bool chosenByTheTable;
-  };
-  const Seat seats[] = {
-      {"Ophelia", true, true},   {"Scheherazade", true, true}, {"Alice", true, true},
-      {"Baba Yaga", true, true}, {"Vasilisa", true, true},     {"Sherlock", false, true},
-      {"Alice", true, false},
-  };
-  for (const Seat& seat : seats) {
+  for (const testing::GenderSeatCase& seat : testing::genderSeatCases()) {
     settings_.setLanguage(AppLanguage::english);
-    std::optional<int64_t> seed;
-    for (int64_t s = 0; s < 20000 && !seed; ++s)
-      if (seatNamesForSeed(s, settings_)[1] == seat.english) seed = s;
+    const std::optional<int64_t> seed = testing::seedDrawing(seat.english, settings_);
     ASSERT_TRUE(seed) << seat.english;
     stage_->setSeatGenders(seat.chosenByTheTable ? seatGendersForSeed(*seed) : SeatGenders{});
     for (bool russian : {false, true}) {

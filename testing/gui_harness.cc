@@ -333,6 +333,15 @@ Point centreOf(const Gtk::Widget& widget) {
   return {widget.get_allocated_width() / 2.0, widget.get_allocated_height() / 2.0};
 }
 
+std::vector<std::pair<const char*, Point>> ringProbes(const Gdk::Rectangle& r) {
+  const double midX = r.get_x() + r.get_width() / 2.0;
+  const double midY = r.get_y() + r.get_height() / 2.0;
+  return {{"left", {r.get_x() - 4.0, midY}},
+          {"right", {r.get_x() + r.get_width() + 3.0, midY}},
+          {"top", {midX, r.get_y() - 4.0}},
+          {"bottom", {midX, r.get_y() + r.get_height() + 3.0}}};
+}
+
 Gdk::Rectangle boundsInWindow(Gtk::Widget& widget) {
   int x = 0, y = 0;
   widget.translate_coordinates(*widget.get_toplevel(), 0, 0, x, y);

@@ -94,6 +94,13 @@ std::ostream& operator<<(std::ostream& out, const Rgb& c);
 #define EXPECT_NEAR_COLOR(actual, expected, tolerance) \
   EXPECT_TRUE(::vellisar::testing::colorNear((actual), (expected), (tolerance)))
 
+// The four points, 4 outside the middle of each side of `r`, where the focus ring that the app's
+// own controls draw 3 to 5 outside themselves lies.
+std::vector<std::pair<const char*, Point>> ringProbes(const Gdk::Rectangle& r);
+// Light enough to be that ring on the felt, the wine or beside a gold face, which are all dark
+// or saturated there.
+inline bool ringColoured(const Rgb& c) { return c.r > 170 && c.g > 170 && c.b > 170; }
+
 // A picture of a widget, drawn offscreen at its scale factor, or read back from the screen.
 // Probes take logical coordinates.
 class Snapshot {
