@@ -316,6 +316,14 @@ class PromptOverlayTableGuiTest : public testing::GuiTest {
   }
   void answerOverTheTable(int width, int height, const std::function<void()>& ask,
                           const char* shot);
+  // The window at this size, once the table under the overlay has been laid out at it.
+  bool resizeTo(int width, int height) {
+    window().resize(width, height);
+    return testing::pumpUntil([&] {
+      return overlay_->get_parent()->get_allocated_width() == width &&
+             overlay_->get_parent()->get_allocated_height() == height;
+    });
+  }
 
   testing::MemoryKeyValueStore memory_;
   SettingsStore settings_{memory_};
@@ -791,11 +799,7 @@ TEST_F(PromptOverlayTableGuiTest, PanelsOnNarrowWindowsStayInside) {
   };
   show(500, 400);
   for (const Case& c : cases) {
-    window().resize(c.width, c.height);
-    ASSERT_TRUE(testing::pumpUntil([&] {
-      return overlay_->get_parent()->get_allocated_width() == c.width &&
-             overlay_->get_parent()->get_allocated_height() == c.height;
-    })) << c.name;
+    ASSERT_TRUE(resizeTo(c.width, c.height)) << c.name;
     const std::shared_ptr<Prompt> prompt = c.prompt();
     ASSERT_TRUE(testing::pumpUntil([&] {
       return overlay_->shownPrompt() == prompt && overlay_->panelRect().has_value();
@@ -915,11 +919,7 @@ TEST_F(PromptOverlayTableGuiTest, TheGameOverBackdropCoversTheTableToEveryEdge) 
   for (const auto& [width, height] : {std::pair{1280, 720}, {800, 600}, {1920, 1080}, {500, 800}}) {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     SCOPED_TRACE(size);
-    window().resize(width, height);
-    ASSERT_TRUE(testing::pumpUntil([&] {
-      return overlay_->get_parent()->get_allocated_width() == width &&
-             overlay_->get_parent()->get_allocated_height() == height;
-    }));
+    ASSERT_TRUE(resizeTo(width, height));
     showPrompt(std::make_shared<GameOverPrompt>(summary));
     GameOverPanel* panel = nullptr;
     ASSERT_TRUE(testing::pumpUntil([&] {
@@ -976,11 +976,7 @@ TEST_F(PromptOverlayTableGuiTest, TheGameOverPanelRepaintsWhatItsKeysChange) {
   for (const auto& [width, height] : {std::pair{1280, 720}, {500, 800}}) {
     const std::string size = std::to_string(width) + "x" + std::to_string(height);
     SCOPED_TRACE(size);
-    window().resize(width, height);
-    ASSERT_TRUE(testing::pumpUntil([&] {
-      return overlay_->get_parent()->get_allocated_width() == width &&
-             overlay_->get_parent()->get_allocated_height() == height;
-    }));
+    ASSERT_TRUE(resizeTo(width, height));
     showPrompt(std::make_shared<GameOverPrompt>(summary));
     GameOverPanel* panel = nullptr;
     ASSERT_TRUE(testing::pumpUntil([&] {
