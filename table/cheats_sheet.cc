@@ -80,6 +80,14 @@ std::shared_ptr<CheatsController> attached(const std::weak_ptr<CheatsController>
   return controller && !controller->disposed() ? controller : nullptr;
 }
 
+// A control's action on the controller, which does nothing once that has gone with its game.
+template <typename Act>
+auto onAttached(std::weak_ptr<CheatsController> weak, Act act) {
+  return [weak = std::move(weak), act = std::move(act)](auto... values) {
+    if (auto live = attached(weak)) act(*live, values...);
+  };
+}
+
 Gtk::Box* column(int spacing = 2) {
   return Gtk::make_managed<Gtk::Box>(Gtk::ORIENTATION_VERTICAL, spacing);
 }
@@ -222,47 +230,40 @@ Gtk::Widget* makeCheatsSeatSection(const std::shared_ptr<CheatsController>& show
   section->set_name("cheats-seat-" + std::to_string(seat));
   section->pack_start(*makeCheatsHeading(names.at(seat)), Gtk::PACK_SHRINK);
   section->pack_start(
-      *Gtk::make_managed<CheatsNumberRow>("score", std::nullopt, controller.scoreOf(seat),
-                                          std::vector<int64_t>{-50, -5, 5, 50}, std::nullopt,
-                                          [c, seat](int64_t v) {
-                                            if (auto live = attached(c)) live->setScore(seat, v);
-                                          }),
+      *Gtk::make_managed<CheatsNumberRow>(
+          "score", std::nullopt, controller.scoreOf(seat), std::vector<int64_t>{-50, -5, 5, 50},
+          std::nullopt,
+          onAttached(c, [seat](CheatsController& live, int64_t v) { live.setScore(seat, v); })),
       Gtk::PACK_SHRINK);
   section->pack_start(*Gtk::make_managed<CheatsSwitchRow>(
                           "on the barrel", "sets the score to exactly " + std::to_string(threshold),
                           controller.isOnBarrel(seat),
-                          [c, seat, threshold, penalty](bool on) {
-                            auto live = attached(c);
-                            if (!live) return;
-                            if (on) {
-                              live->setScore(seat, threshold);
-                            } else if (live->scoreOf(seat) == threshold) {
-                              live->setScore(seat, threshold - penalty);
-                            } else {
-                              live->refresh();  // the switch shows the score again
-                            }
-                          }),
+                          onAttached(c,
+                                     [seat, threshold, penalty](CheatsController& live, bool on) {
+                                       if (on) {
+                                         live.setScore(seat, threshold);
+                                       } else if (live.scoreOf(seat) == threshold) {
+                                         live.setScore(seat, threshold - penalty);
+                                       } else {
+                                         live.refresh();  // the switch shows the score again
+                                       }
+                                     })),
                       Gtk::PACK_SHRINK);
   section->pack_start(*Gtk::make_managed<CheatsNumberRow>(
                           "barrel tries", "shown on the barrel marker once it is above zero",
                           controller.barrelTriesOf(seat), std::vector<int64_t>{-1, 1}, 0,
-                          [c, seat](int64_t v) {
-                            if (auto live = attached(c)) live->setBarrelTries(seat, v);
-                          }),
+                          onAttached(c, [seat](CheatsController& live,
+                                               int64_t v) { live.setBarrelTries(seat, v); })),
                       Gtk::PACK_SHRINK);
   section->pack_start(
-      *Gtk::make_managed<CheatsNumberRow>("bolts", std::nullopt, controller.boltsOf(seat),
-                                          std::vector<int64_t>{-1, 1}, 0,
-                                          [c, seat](int64_t v) {
-                                            if (auto live = attached(c)) live->setBolts(seat, v);
-                                          }),
+      *Gtk::make_managed<CheatsNumberRow>(
+          "bolts", std::nullopt, controller.boltsOf(seat), std::vector<int64_t>{-1, 1}, 0,
+          onAttached(c, [seat](CheatsController& live, int64_t v) { live.setBolts(seat, v); })),
       Gtk::PACK_SHRINK);
   section->pack_start(
-      *Gtk::make_managed<CheatsNumberRow>("passes", std::nullopt, controller.passesOf(seat),
-                                          std::vector<int64_t>{-1, 1}, 0,
-                                          [c, seat](int64_t v) {
-                                            if (auto live = attached(c)) live->setPasses(seat, v);
-                                          }),
+      *Gtk::make_managed<CheatsNumberRow>(
+          "passes", std::nullopt, controller.passesOf(seat), std::vector<int64_t>{-1, 1}, 0,
+          onAttached(c, [seat](CheatsController& live, int64_t v) { live.setPasses(seat, v); })),
       Gtk::PACK_SHRINK);
   auto* redeal = Gtk::make_managed<CheatsActionRow>(
       "redeal this round, good cards here", "restarts the deal from the scores as they stand",
@@ -289,17 +290,14 @@ Gtk::Widget* makeCheatsTableSection(const std::shared_ptr<CheatsController>& sho
   section->pack_start(*Gtk::make_managed<CheatsSwitchRow>(
                           "peek at every hand", "turns the opponents' cards and the widow face-up",
                           controller.peeking(),
-                          [c](bool on) {
-                            if (auto live = attached(c)) live->setPeek(on);
-                          }),
+                          onAttached(c, [](CheatsController& live, bool on) { live.setPeek(on); })),
                       Gtk::PACK_SHRINK);
-  section->pack_start(*Gtk::make_managed<CheatsSwitchRow>(
-                          "golden deal next", "doubles what everybody scores on the next hand",
-                          controller.goldenDealNext(),
-                          [c](bool on) {
-                            if (auto live = attached(c)) live->setGoldenDealNext(on);
-                          }),
-                      Gtk::PACK_SHRINK);
+  section->pack_start(
+      *Gtk::make_managed<CheatsSwitchRow>(
+          "golden deal next", "doubles what everybody scores on the next hand",
+          controller.goldenDealNext(),
+          onAttached(c, [](CheatsController& live, bool on) { live.setGoldenDealNext(on); })),
+      Gtk::PACK_SHRINK);
   section->pack_start(*makeCheatsLabel("end this round now"), Gtk::PACK_SHRINK);
   section->pack_start(
       *makeCheatsNote("Plays the rest of the deal out on autopilot and scores it as though it had "
@@ -321,9 +319,7 @@ Gtk::Widget* makeCheatsTableSection(const std::shared_ptr<CheatsController>& sho
   for (const auto& [label, ending] : buttons) {
     endings->add(*Gtk::make_managed<CheatsButton>(
         label,
-        [c, ending = ending] {
-          if (auto live = attached(c)) live->endRoundNow(ending);
-        },
+        onAttached(c, [ending = ending](CheatsController& live) { live.endRoundNow(ending); }),
         controller.autopilotRunning()));
   }
   section->pack_start(*endings, Gtk::PACK_SHRINK);
@@ -332,9 +328,7 @@ Gtk::Widget* makeCheatsTableSection(const std::shared_ptr<CheatsController>& sho
           "forget the counters this console set",
           "puts the bolt and pass markers back to what the match history says, and takes the "
           "peek off. Scores are the match itself and are left where they are.",
-          [c] {
-            if (auto live = attached(c)) live->forgetOverrides();
-          }),
+          onAttached(c, [](CheatsController& live) { live.forgetOverrides(); })),
       Gtk::PACK_SHRINK);
   return section;
 }
